@@ -1,0 +1,77 @@
+// `BoxFn<R(A...)>`: an owned, type-erased function object, called once or many times.
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "alloc/src/boxed/boxed.h"
+
+namespace kelp::alloc::boxed {
+
+template <class Sig>
+class BoxFn;
+
+template <class R, class... A>
+class BoxFn<R(A...)> {
+    struct VTable {
+        R (*call)(void*, A&&...);
+        void (*drop)(void*);
+        usize size;
+        usize align;
+    };
+    template <class F>
+    static constexpr VTable VTABLE = {
+        [](void* f, A&&... a) -> R { return (*static_cast<F*>(f))(::std::forward<A>(a)...); },
+        [](void* f) { static_cast<F*>(f)->~F(); }, sizeof(F), alignof(F)};
+
+public:
+    BoxFn() = default;
+    template <class F>
+        requires(!::std::is_same_v<::std::decay_t<F>, BoxFn> && ::std::is_invocable_r_v<R, ::std::decay_t<F>&, A...>)
+    BoxFn(F&& f) {
+        using D = ::std::decay_t<F>;
+        D* p = detail::allocate_one<D>();
+        ::new (p) D(::std::forward<F>(f));
+        obj_ = p;
+        vt_ = &VTABLE<D>;
+    }
+    BoxFn(const BoxFn&) = delete;
+    BoxFn& operator=(const BoxFn&) = delete;
+    BoxFn(BoxFn&& o) noexcept : obj_(::std::exchange(o.obj_, nullptr)), vt_(::std::exchange(o.vt_, nullptr)) {}
+    BoxFn& operator=(BoxFn&& o) noexcept(false) {
+        if (this != &o) {
+            drop();
+            obj_ = ::std::exchange(o.obj_, nullptr);
+            vt_ = ::std::exchange(o.vt_, nullptr);
+        }
+        return *this;
+    }
+    ~BoxFn() noexcept(false) { drop(); }
+
+    explicit operator bool() const { return obj_ != nullptr; }
+    // Calls the function object; it stays owned and may be called again.
+    R operator()(A... a) const { return vt_->call(obj_, ::std::forward<A>(a)...); }
+    // Calls the function object once and releases it, even when the call panics.
+    R call_once(A... a) && {
+        BoxFn self(::std::move(*this));
+        return self.vt_->call(self.obj_, ::std::forward<A>(a)...);
+    }
+
+private:
+    void drop() {
+        if (void* p = ::std::exchange(obj_, nullptr)) {
+            vt_->drop(p);
+            __kelp_dealloc(static_cast<u8*>(p), vt_->size, vt_->align);
+        }
+    }
+    void* obj_ = nullptr;
+    const VTable* vt_ = nullptr;
+};
+
+}  // namespace kelp::alloc::boxed
+
+namespace kelp {
+using alloc::boxed::BoxFn;
+template <class S>
+struct is_trivially_relocatable<BoxFn<S>> : ::std::true_type {};
+}  // namespace kelp

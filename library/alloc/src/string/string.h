@@ -1,0 +1,133 @@
+// `String`: an owned, growable UTF-8 text, stored as a `Vec<u8>`.
+#pragma once
+
+#include "alloc/src/vec/vec.h"
+#include "core/src/str/str_type.h"
+
+namespace kelp::alloc::string {
+
+namespace detail {
+// UTF-8 encoding of a scalar value into buf; returns the byte count (1 to 4).
+constexpr usize encode_utf8_raw(char32_t c, u8* buf) {
+    u32 v = static_cast<u32>(c);
+    if (v < 0x80) {
+        buf[0] = static_cast<u8>(v);
+        return 1;
+    }
+    if (v < 0x800) {
+        buf[0] = static_cast<u8>(0xC0 | (v >> 6));
+        buf[1] = static_cast<u8>(0x80 | (v & 0x3F));
+        return 2;
+    }
+    if (v < 0x10000) {
+        buf[0] = static_cast<u8>(0xE0 | (v >> 12));
+        buf[1] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
+        buf[2] = static_cast<u8>(0x80 | (v & 0x3F));
+        return 3;
+    }
+    buf[0] = static_cast<u8>(0xF0 | (v >> 18));
+    buf[1] = static_cast<u8>(0x80 | ((v >> 12) & 0x3F));
+    buf[2] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
+    buf[3] = static_cast<u8>(0x80 | (v & 0x3F));
+    return 4;
+}
+[[noreturn]] KELP_API void truncate_not_boundary(Location loc);
+}  // namespace detail
+
+class String {
+public:
+    String() = default;
+    static String new_() { return String(); }
+    // Room for exactly `capacity` bytes.
+    static String with_capacity(usize capacity) { return String(Vec<u8>::with_capacity(capacity)); }
+    // A copy of the text, with capacity equal to its length.
+    static String from(::kelp::str s) {
+        String out = with_capacity(s.len());
+        out.push_str(s);
+        return out;
+    }
+    // Adopts bytes the caller knows to be valid UTF-8.
+    static String from_utf8_unchecked(Vec<u8> bytes) { return String(::std::move(bytes)); }
+
+    String(String&&) noexcept = default;
+    String& operator=(String&&) noexcept = default;
+    String(const String&) = delete;
+    String& operator=(const String&) = delete;
+    String clone() const { return from(as_str()); }
+
+    usize len() const { return vec_.len(); }
+    bool is_empty() const { return vec_.is_empty(); }
+    usize capacity() const { return vec_.capacity(); }
+    ::kelp::str as_str() const { return ::kelp::str::from_utf8_unchecked(vec_.as_ptr(), vec_.len()); }
+    operator ::kelp::str() const { return as_str(); }
+    ::std::span<const u8> as_bytes() const { return vec_.as_slice(); }
+    const u8* as_ptr() const { return vec_.as_ptr(); }
+    // The bytes; the caller keeps them valid UTF-8.
+    Vec<u8>& as_mut_vec() { return vec_; }
+    Vec<u8> into_bytes() && { return ::std::move(vec_); }
+    ::std::string_view view() const { return as_str().view(); }
+
+    // Appends the text, growing by the amortised policy.
+    void push_str(::kelp::str s) { vec_.extend_from_slice(s.as_bytes()); }
+    // Appends the UTF-8 encoding of a scalar value.
+    void push(char32_t c) {
+        u8 buf[4];
+        usize n = detail::encode_utf8_raw(c, buf);
+        if (n == 1)
+            vec_.push(buf[0]);
+        else
+            vec_.extend_from_slice({buf, n});
+    }
+    // Removes and returns the last character.
+    Option<char32_t> pop() {
+        usize n = vec_.len();
+        if (n == 0) return {};
+        const u8* p = vec_.as_ptr();
+        usize i = n - 1;
+        while (i > 0 && (p[i] & 0xC0) == 0x80) --i;
+        u32 c = p[i];
+        usize w = n - i;
+        if (w > 1) {
+            c &= 0x7Fu >> w;
+            for (usize k = i + 1; k < n; ++k) c = (c << 6) | (p[k] & 0x3F);
+        }
+        vec_.truncate(i);
+        return Option<char32_t>(static_cast<char32_t>(c));
+    }
+    bool is_char_boundary(usize index) const {
+        if (index == 0 || index == len()) return true;
+        if (index > len()) return false;
+        return (vec_.as_ptr()[index] & 0xC0) != 0x80;
+    }
+    // Shortens to `new_len` bytes; panics with "assertion failed: self.is_char_boundary(new_len)"
+    // when that is not a character boundary. No effect when new_len >= len.
+    void truncate(usize new_len, Location loc = Location::caller()) {
+        if (new_len <= len()) {
+            if (!is_char_boundary(new_len)) detail::truncate_not_boundary(loc);
+            vec_.truncate(new_len);
+        }
+    }
+    void clear() { vec_.clear(); }
+    void reserve(usize additional) { vec_.reserve(additional); }
+    void reserve_exact(usize additional) { vec_.reserve_exact(additional); }
+    Result<Unit, TryReserveError> try_reserve(usize additional) { return vec_.try_reserve(additional); }
+    Result<Unit, TryReserveError> try_reserve_exact(usize additional) { return vec_.try_reserve_exact(additional); }
+    void shrink_to_fit() { vec_.shrink_to_fit(); }
+
+    friend bool operator==(const String& a, const String& b) { return a.as_str() == b.as_str(); }
+    friend bool operator==(const String& a, ::kelp::str b) { return a.as_str() == b; }
+    friend auto operator<=>(const String& a, const String& b) { return a.as_str() <=> b.as_str(); }
+    friend auto operator<=>(const String& a, ::kelp::str b) { return a.as_str() <=> b; }
+
+private:
+    explicit String(Vec<u8> v) : vec_(::std::move(v)) {}
+    Vec<u8> vec_;
+};
+
+}  // namespace kelp::alloc::string
+
+namespace kelp {
+using alloc::string::String;
+template <>
+struct is_trivially_relocatable<String> : ::std::true_type {};
+}  // namespace kelp

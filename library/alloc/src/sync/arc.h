@@ -1,0 +1,157 @@
+// `Arc<T>` and `Weak<T>`: shared ownership with atomic strong and weak counts.
+#pragma once
+
+#include <atomic>
+#include <new>
+#include <utility>
+
+#include "alloc/src/boxed/boxed.h"
+
+namespace kelp::alloc::sync {
+
+namespace detail {
+template <class T>
+struct ArcInner {
+    ::std::atomic<usize> strong;
+    // Weak references plus one held collectively by the strong references.
+    ::std::atomic<usize> weak;
+    T data;
+};
+// Aborts on reference-count overflow (a leak loop), as continuing would free live memory.
+[[noreturn]] KELP_API void count_overflow();
+inline constexpr usize MAX_REFCOUNT = static_cast<usize>(-1) >> 1;
+}  // namespace detail
+
+template <class T>
+class Weak;
+
+template <class T>
+class Arc {
+    using Inner = detail::ArcInner<T>;
+
+public:
+    static Arc new_(T value) {
+        Inner* p = boxed::detail::allocate_one<Inner>();
+        ::new (p) Inner{{1}, {1}, ::std::move(value)};
+        return Arc(p);
+    }
+    template <class... A>
+    static Arc make(A&&... args) {
+        Inner* p = boxed::detail::allocate_one<Inner>();
+        ::new (&p->strong) ::std::atomic<usize>(1);
+        ::new (&p->weak) ::std::atomic<usize>(1);
+        ::new (&p->data) T(::std::forward<A>(args)...);
+        return Arc(p);
+    }
+    Arc(const Arc&) = delete;
+    Arc& operator=(const Arc&) = delete;
+    Arc(Arc&& o) noexcept : p_(::std::exchange(o.p_, nullptr)) {}
+    Arc& operator=(Arc&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
+        if (this != &o) {
+            release();
+            p_ = ::std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    ~Arc() noexcept(::std::is_nothrow_destructible_v<T>) { release(); }
+
+    // Another strong reference to the same value.
+    Arc clone() const {
+        if (p_->strong.fetch_add(1, ::std::memory_order_relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
+        return Arc(p_);
+    }
+    Weak<T> downgrade() const;
+
+    const T& operator*() const { return p_->data; }
+    const T* operator->() const { return &p_->data; }
+    const T* get() const { return &p_->data; }
+    static usize strong_count(const Arc& a) { return a.p_->strong.load(::std::memory_order_acquire); }
+    static usize weak_count(const Arc& a) { return a.p_->weak.load(::std::memory_order_acquire) - 1; }
+    static bool ptr_eq(const Arc& a, const Arc& b) { return a.p_ == b.p_; }
+    // Mutable access when this is the only reference (strong and weak); otherwise None.
+    Option<T&> get_mut() {
+        if (p_->weak.load(::std::memory_order_acquire) == 1 && p_->strong.load(::std::memory_order_acquire) == 1)
+            return Option<T&>(p_->data);
+        return {};
+    }
+
+private:
+    friend class Weak<T>;
+    explicit Arc(Inner* p) : p_(p) {}
+    void release() {
+        Inner* p = ::std::exchange(p_, nullptr);
+        if (p == nullptr) return;
+        if (p->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
+        ::std::atomic_thread_fence(::std::memory_order_acquire);
+        // The weak count held by the strong references is dropped even if the destructor panics.
+        struct Guard {
+            Inner* p;
+            ~Guard() { Weak<T>::release_inner(p); }
+        } guard{p};
+        p->data.~T();
+    }
+    Inner* p_;
+};
+
+template <class T>
+class Weak {
+    using Inner = detail::ArcInner<T>;
+
+public:
+    Weak(const Weak&) = delete;
+    Weak& operator=(const Weak&) = delete;
+    Weak(Weak&& o) noexcept : p_(::std::exchange(o.p_, nullptr)) {}
+    Weak& operator=(Weak&& o) noexcept {
+        if (this != &o) {
+            release_inner(::std::exchange(p_, nullptr));
+            p_ = ::std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    ~Weak() { release_inner(::std::exchange(p_, nullptr)); }
+
+    Weak clone() const {
+        if (p_->weak.fetch_add(1, ::std::memory_order_relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
+        return Weak(p_);
+    }
+    // A strong reference while the value is alive; None once the last `Arc` is gone.
+    Option<Arc<T>> upgrade() const {
+        usize n = p_->strong.load(::std::memory_order_relaxed);
+        while (n != 0) {
+            if (n > detail::MAX_REFCOUNT) detail::count_overflow();
+            if (p_->strong.compare_exchange_weak(n, n + 1, ::std::memory_order_acquire, ::std::memory_order_relaxed))
+                return Option<Arc<T>>(Arc<T>(p_));
+        }
+        return {};
+    }
+    usize strong_count() const { return p_->strong.load(::std::memory_order_acquire); }
+
+private:
+    friend class Arc<T>;
+    explicit Weak(Inner* p) : p_(p) {}
+    static void release_inner(Inner* p) {
+        if (p == nullptr) return;
+        if (p->weak.fetch_sub(1, ::std::memory_order_release) == 1) {
+            ::std::atomic_thread_fence(::std::memory_order_acquire);
+            __kelp_dealloc(reinterpret_cast<u8*>(p), sizeof(Inner), alignof(Inner));
+        }
+    }
+    Inner* p_;
+};
+
+template <class T>
+Weak<T> Arc<T>::downgrade() const {
+    if (p_->weak.fetch_add(1, ::std::memory_order_relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
+    return Weak<T>(p_);
+}
+
+}  // namespace kelp::alloc::sync
+
+namespace kelp {
+using alloc::sync::Arc;
+using alloc::sync::Weak;
+template <class T>
+struct is_trivially_relocatable<Arc<T>> : ::std::true_type {};
+template <class T>
+struct is_trivially_relocatable<Weak<T>> : ::std::true_type {};
+}  // namespace kelp

@@ -1,0 +1,272 @@
+// `Vec<T>`: a growable array owning its elements, on `RawVec`.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+
+#include "alloc/src/boxed/boxed.h"
+#include "alloc/src/raw_vec/raw_vec.h"
+
+namespace kelp::alloc::vec {
+
+namespace detail {
+[[noreturn]] KELP_API void insert_fail(usize index, usize len, Location loc);
+[[noreturn]] KELP_API void remove_fail(usize index, usize len, Location loc);
+[[noreturn]] KELP_API void swap_remove_fail(usize index, usize len, Location loc);
+[[noreturn]] KELP_API void split_off_fail(usize at, usize len, Location loc);
+}  // namespace detail
+
+template <class T>
+class Vec {
+public:
+    using value_type = T;
+    using iterator = T*;
+    using const_iterator = const T*;
+
+    constexpr Vec() noexcept = default;
+    static Vec new_() { return Vec(); }
+    // Room for exactly `capacity` elements; "capacity overflow" when the byte size overflows.
+    static Vec with_capacity(usize capacity) {
+        Vec v;
+        v.buf_ = RawVec<T>::with_capacity(capacity);
+        return v;
+    }
+    // `n` copies of `value`; zero bytes are allocated zeroed.
+    static Vec from_elem(const T& value, usize n) {
+        Vec v = with_capacity(n);
+        for (usize i = 0; i < n; ++i) ::new (v.ptr() + i) T(value);
+        v.len_ = n;
+        return v;
+    }
+    static Vec from(::std::span<const T> items) {
+        Vec v = with_capacity(items.size());
+        v.extend_from_slice(items);
+        return v;
+    }
+    Vec(::std::initializer_list<T> items) : Vec(from(::std::span<const T>(items.begin(), items.size()))) {}
+    // Adopts a block allocated with T's layout holding `len` live elements of `capacity`.
+    static Vec from_raw_parts(T* ptr, usize len, usize capacity) {
+        Vec v;
+        v.buf_ = RawVec<T>::from_raw_parts(ptr, capacity);
+        v.len_ = len;
+        return v;
+    }
+
+    Vec(const Vec&) = delete;
+    Vec& operator=(const Vec&) = delete;
+    Vec(Vec&& o) noexcept : buf_(::std::move(o.buf_)), len_(::std::exchange(o.len_, 0)) {}
+    Vec& operator=(Vec&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
+        if (this != &o) {
+            clear();
+            buf_ = ::std::move(o.buf_);
+            len_ = ::std::exchange(o.len_, 0);
+        }
+        return *this;
+    }
+    ~Vec() noexcept(::std::is_nothrow_destructible_v<T>) { clear(); }
+
+    // A deep copy with capacity equal to the length.
+    Vec clone() const { return from(as_slice()); }
+
+    usize len() const { return len_; }
+    usize size() const { return len_; }
+    bool is_empty() const { return len_ == 0; }
+    usize capacity() const { return buf_.capacity(); }
+    T* as_mut_ptr() { return buf_.ptr(); }
+    const T* as_ptr() const { return buf_.ptr(); }
+    T* data() { return buf_.ptr(); }
+    const T* data() const { return buf_.ptr(); }
+    ::std::span<const T> as_slice() const { return {buf_.ptr(), len_}; }
+    ::std::span<T> as_mut_slice() { return {buf_.ptr(), len_}; }
+    operator ::std::span<const T>() const { return as_slice(); }
+    operator ::std::span<T>() { return as_mut_slice(); }
+
+    T* begin() { return buf_.ptr(); }
+    T* end() { return buf_.ptr() + len_; }
+    const T* begin() const { return buf_.ptr(); }
+    const T* end() const { return buf_.ptr() + len_; }
+
+    // Element access; panics with "index out of bounds: the len is {} but the index is {}".
+    T& operator[](usize i) {
+        if (i >= len_) [[unlikely]] core::panicking::panic_bounds_check(i, len_);
+        return buf_.ptr()[i];
+    }
+    const T& operator[](usize i) const {
+        if (i >= len_) [[unlikely]] core::panicking::panic_bounds_check(i, len_);
+        return buf_.ptr()[i];
+    }
+    Option<T&> get(usize i) {
+        if (i < len_) return Option<T&>(buf_.ptr()[i]);
+        return {};
+    }
+    Option<const T&> get(usize i) const {
+        if (i < len_) return Option<const T&>(buf_.ptr()[i]);
+        return {};
+    }
+    Option<T&> first() { return get(0); }
+    Option<T&> last() { return len_ ? get(len_ - 1) : Option<T&>(); }
+
+    void reserve(usize additional) { buf_.reserve(len_, additional); }
+    void reserve_exact(usize additional) { buf_.reserve_exact(len_, additional); }
+    Result<Unit, TryReserveError> try_reserve(usize additional) { return buf_.try_reserve(len_, additional); }
+    Result<Unit, TryReserveError> try_reserve_exact(usize additional) {
+        return buf_.try_reserve_exact(len_, additional);
+    }
+    void shrink_to_fit() {
+        if (capacity() > len_) buf_.shrink_to_fit(len_, len_);
+    }
+
+    void push(T value) {
+        if (len_ == buf_.capacity()) buf_.reserve_for_push(len_);
+        ::new (buf_.ptr() + len_) T(::std::move(value));
+        ++len_;
+    }
+    template <class... A>
+    T& emplace(A&&... args) {
+        if (len_ == buf_.capacity()) buf_.reserve_for_push(len_);
+        T* slot = ::new (buf_.ptr() + len_) T(::std::forward<A>(args)...);
+        ++len_;
+        return *slot;
+    }
+    Option<T> pop() {
+        if (len_ == 0) return {};
+        --len_;
+        T* p = buf_.ptr() + len_;
+        Option<T> out(::std::move(*p));
+        p->~T();
+        return out;
+    }
+    // Panics with "insertion index (is {}) should be <= len (is {})".
+    void insert(usize index, T value, Location loc = Location::caller()) {
+        if (index > len_) detail::insert_fail(index, len_, loc);
+        if (len_ == buf_.capacity()) buf_.reserve_for_push(len_);
+        T* p = buf_.ptr();
+        if constexpr (is_trivially_relocatable_v<T>) {
+            ::std::memmove(static_cast<void*>(p + index + 1), static_cast<const void*>(p + index),
+                           (len_ - index) * sizeof(T));
+        } else {
+            if (index < len_) {
+                ::new (p + len_) T(::std::move(p[len_ - 1]));
+                for (usize i = len_ - 1; i > index; --i) p[i] = ::std::move(p[i - 1]);
+                p[index].~T();
+            }
+        }
+        ::new (p + index) T(::std::move(value));
+        ++len_;
+    }
+    // Panics with "removal index (is {}) should be < len (is {})".
+    T remove(usize index, Location loc = Location::caller()) {
+        if (index >= len_) detail::remove_fail(index, len_, loc);
+        T* p = buf_.ptr();
+        T out(::std::move(p[index]));
+        if constexpr (is_trivially_relocatable_v<T>) {
+            p[index].~T();
+            ::std::memmove(static_cast<void*>(p + index), static_cast<const void*>(p + index + 1),
+                           (len_ - index - 1) * sizeof(T));
+        } else {
+            for (usize i = index; i + 1 < len_; ++i) p[i] = ::std::move(p[i + 1]);
+            p[len_ - 1].~T();
+        }
+        --len_;
+        return out;
+    }
+    // Removes element `index`, moving the last one into its place. Panics with
+    // "swap_remove index (is {}) should be < len (is {})".
+    T swap_remove(usize index, Location loc = Location::caller()) {
+        if (index >= len_) detail::swap_remove_fail(index, len_, loc);
+        T* p = buf_.ptr();
+        T out(::std::move(p[index]));
+        if (index != len_ - 1) p[index] = ::std::move(p[len_ - 1]);
+        p[len_ - 1].~T();
+        --len_;
+        return out;
+    }
+    // Moves [at, len) into a new vector. Panics with "`at` split index (is {}) should be <= len (is {})".
+    Vec split_off(usize at, Location loc = Location::caller()) {
+        if (at > len_) detail::split_off_fail(at, len_, loc);
+        usize n = len_ - at;
+        Vec other = with_capacity(n);
+        T* p = buf_.ptr();
+        for (usize i = 0; i < n; ++i) {
+            ::new (other.buf_.ptr() + i) T(::std::move(p[at + i]));
+            p[at + i].~T();
+        }
+        other.len_ = n;
+        len_ = at;
+        return other;
+    }
+    // Drops the elements from `new_len` on; no effect when new_len >= len.
+    void truncate(usize new_len) {
+        while (len_ > new_len) {
+            --len_;
+            buf_.ptr()[len_].~T();
+        }
+    }
+    void clear() { truncate(0); }
+    void extend_from_slice(::std::span<const T> items) {
+        reserve(items.size());
+        T* p = buf_.ptr() + len_;
+        if constexpr (__is_trivially_copyable(T)) {
+            if (!items.empty()) ::std::memcpy(static_cast<void*>(p), items.data(), items.size() * sizeof(T));
+            len_ += items.size();
+        } else {
+            for (const T& x : items) {
+                ::new (p++) T(x);
+                ++len_;
+            }
+        }
+    }
+    template <class It>
+    void extend(It first, It last) {
+        for (; first != last; ++first) push(*first);
+    }
+    // Sets the length; the caller guarantees [0, new_len) are initialised and new_len <= capacity.
+    void set_len(usize new_len) { len_ = new_len; }
+    // Gives up ownership: (pointer, length, capacity).
+    T* leak_raw(usize& len, usize& capacity) {
+        T* p = buf_.ptr();
+        len = len_;
+        capacity = buf_.capacity();
+        buf_.forget();
+        len_ = 0;
+        return p;
+    }
+
+    // Shrinks the capacity to the length and hands the elements to a boxed slice.
+    Box<T[]> into_boxed_slice() && {
+        shrink_to_fit();
+        usize n = len_, c;
+        T* p = leak_raw(n, c);
+        return Box<T[]>::from_raw(p, n);
+    }
+
+    friend bool operator==(const Vec& a, const Vec& b) {
+        if (a.len_ != b.len_) return false;
+        for (usize i = 0; i < a.len_; ++i)
+            if (!(a.buf_.ptr()[i] == b.buf_.ptr()[i])) return false;
+        return true;
+    }
+    friend auto operator<=>(const Vec& a, const Vec& b) {
+        using R = ::std::common_comparison_category_t<::std::compare_three_way_result_t<T>, ::std::strong_ordering>;
+        usize n = a.len_ < b.len_ ? a.len_ : b.len_;
+        for (usize i = 0; i < n; ++i) {
+            if (auto c = a.buf_.ptr()[i] <=> b.buf_.ptr()[i]; c != 0) return R(c);
+        }
+        return R(a.len_ <=> b.len_);
+    }
+
+private:
+    T* ptr() { return buf_.ptr(); }
+    RawVec<T> buf_;
+    usize len_ = 0;
+};
+
+}  // namespace kelp::alloc::vec
+
+namespace kelp {
+using alloc::vec::Vec;
+template <class T>
+struct is_trivially_relocatable<Vec<T>> : ::std::true_type {};
+template <class T>
+struct is_trivially_relocatable<RawVec<T>> : ::std::true_type {};
+}  // namespace kelp

@@ -1,0 +1,42 @@
+// Source locations of panics, filled in at the caller through default arguments.
+#pragma once
+
+#if !defined(__clang__)
+#include <source_location>
+#endif
+
+#include "core/src/str/str_type.h"
+
+namespace kelp::core::panic {
+
+// Where a panic was raised. `caller()` used as a default argument records the call site of the
+// function that declares it, through any depth of default arguments.
+struct Location {
+    ::kelp::str file_;
+    u32 line_;
+    u32 col_;
+
+#if defined(__clang__)
+    static constexpr Location caller(const char* file = __builtin_FILE(), u32 line = __builtin_LINE(),
+                                     u32 col = __builtin_COLUMN()) {
+        return Location{::kelp::str::from_c_str(file), line, col};
+    }
+#else
+    // g++ 12 has no __builtin_COLUMN; its source_location carries the column instead.
+    static constexpr Location caller(::std::source_location here = ::std::source_location::current()) {
+        return Location{::kelp::str::from_c_str(here.file_name()), here.line(), here.column()};
+    }
+#endif
+    static constexpr Location internal_constructor(::kelp::str file, u32 line, u32 col) {
+        return Location{file, line, col};
+    }
+    constexpr ::kelp::str file() const { return file_; }
+    constexpr u32 line() const { return line_; }
+    constexpr u32 column() const { return col_; }
+};
+
+}  // namespace kelp::core::panic
+
+namespace kelp {
+using core::panic::Location;
+}

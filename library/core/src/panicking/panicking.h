@@ -1,0 +1,27 @@
+// The panic entry points that failing code calls. A panic reports the message with its location
+// and then unwinds to the nearest catch boundary (or ends the process if there is none).
+#pragma once
+
+#include "core/src/panic/location.h"
+
+namespace kelp::core::panicking {
+
+// Panics with a constant message.
+[[noreturn]] KELP_API void panic(::kelp::str msg, Location loc = Location::caller());
+
+// Panics with "index out of bounds: the len is {len} but the index is {index}".
+[[noreturn]] KELP_API void panic_bounds_check(usize index, usize len, Location loc = Location::caller());
+
+namespace detail {
+// Panics with the message a + x + b + y + c, the numbers in decimal. Shared by the fixed index
+// messages of the library's containers.
+[[noreturn]] KELP_API void panic_usize2(::kelp::str a, usize x, ::kelp::str b, usize y, ::kelp::str c,
+                                        Location loc);
+// Panics with the message a + x + b.
+[[noreturn]] KELP_API void panic_usize1(::kelp::str a, usize x, ::kelp::str b, Location loc);
+// Reports "thread '<unnamed>' panicked at '{msg}', {loc}" on descriptor 2 and aborts. The message
+// is given as up to five fragments so that callers need no buffer.
+[[noreturn]] KELP_API void report_and_abort(const ::kelp::str* fragments, usize count, Location loc);
+}  // namespace detail
+
+}  // namespace kelp::core::panicking

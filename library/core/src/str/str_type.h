@@ -1,0 +1,91 @@
+// The borrowed text type `kelp::str`: a pointer and a byte length over valid UTF-8.
+#pragma once
+
+#include <compare>
+#include <span>
+#include <string_view>
+
+#include "core/src/primitive.h"
+
+namespace kelp {
+
+namespace core::str::detail {
+// Compile-time check of string literals; run-time text goes through `core::str::converts::from_utf8`.
+constexpr bool literal_is_utf8(const char* s, usize n) {
+    usize i = 0;
+    while (i < n) {
+        u8 b = static_cast<u8>(s[i]);
+        usize w = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
+                : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+        if (w == 0 || i + w > n) return false;
+        u32 cp = w == 1 ? b : (b & (0x7F >> w));
+        for (usize k = 1; k < w; ++k) {
+            u8 c = static_cast<u8>(s[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((w == 3 && cp < 0x800) || (w == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += w;
+    }
+    return true;
+}
+}  // namespace core::str::detail
+
+// A borrowed view of valid UTF-8 bytes. Trivially copyable; the bytes must outlive the view.
+// Built from string literals (checked at compile time) or by validation of bytes.
+class str {
+public:
+    constexpr str() = default;
+    // A string literal; ill-formed UTF-8 makes the construction fail to compile.
+    template <usize N>
+    consteval str(const char (&lit)[N]) : ptr_(nullptr), len_(N - 1) {
+        if (!core::str::detail::literal_is_utf8(lit, N - 1)) throw "string literal is not valid UTF-8";
+        ptr_ = lit;
+    }
+    // The caller guarantees that [ptr, ptr+len) is valid UTF-8 that outlives the view.
+    static str from_utf8_unchecked(const u8* ptr, usize len) {
+        str s;
+        s.ptr_ = reinterpret_cast<const char*>(ptr);
+        s.len_ = len;
+        return s;
+    }
+    static constexpr str from_utf8_unchecked(const char* ptr, usize len) {
+        str s;
+        s.ptr_ = ptr;
+        s.len_ = len;
+        return s;
+    }
+    // A NUL-terminated text known to be UTF-8 (compiler-recorded file names and the like).
+    static constexpr str from_c_str(const char* s) {
+        usize n = 0;
+        while (s[n] != '\0') ++n;
+        return from_utf8_unchecked(s, n);
+    }
+
+    constexpr usize len() const { return len_; }
+    constexpr bool is_empty() const { return len_ == 0; }
+    const u8* as_ptr() const { return reinterpret_cast<const u8*>(data()); }
+    constexpr const char* data() const { return ptr_ ? ptr_ : ""; }
+    ::std::span<const u8> as_bytes() const { return {as_ptr(), len_}; }
+    constexpr ::std::string_view view() const { return {data(), len_}; }
+    // Byte at `index`; the caller keeps index < len().
+    constexpr u8 byte(usize index) const { return static_cast<u8>(ptr_[index]); }
+
+    friend constexpr bool operator==(str a, str b) { return a.view() == b.view(); }
+    friend constexpr ::std::strong_ordering operator<=>(str a, str b) {
+        // Unsigned byte order, which is also code point order for UTF-8.
+        usize n = a.len_ < b.len_ ? a.len_ : b.len_;
+        for (usize i = 0; i < n; ++i) {
+            if (a.byte(i) != b.byte(i)) return a.byte(i) <=> b.byte(i);
+        }
+        return a.len_ <=> b.len_;
+    }
+
+private:
+    const char* ptr_ = nullptr;
+    usize len_ = 0;
+};
+
+}  // namespace kelp

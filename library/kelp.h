@@ -1,0 +1,59 @@
+// libkelp for C++ users: the vocabulary types, allocation and growable buffers.
+//
+// Bring the names in with `using namespace kelp::prelude;`. Never write `using namespace kelp;`:
+// the library's OS layer is the namespace `kelp::std`, which would make `std` ambiguous.
+#pragma once
+
+#include "alloc/src/alloc/alloc.h"
+#include "alloc/src/boxed/box_fn.h"
+#include "alloc/src/boxed/boxed.h"
+#include "alloc/src/collections/collections.h"
+#include "alloc/src/raw_vec/raw_vec.h"
+#include "alloc/src/string/string.h"
+#include "alloc/src/sync/arc.h"
+#include "alloc/src/vec/vec.h"
+#include "core/src/any/any.h"
+#include "core/src/cell/cell.h"
+#include "core/src/option/option.h"
+#include "core/src/panic/location.h"
+#include "core/src/panicking/panicking.h"
+#include "core/src/primitive.h"
+#include "core/src/result/result.h"
+#include "core/src/str/str_type.h"
+#include "std/src/alloc/alloc.h"
+#include "std/src/panicking/panicking.h"
+
+namespace kelp::prelude {
+using ::kelp::Any;
+using ::kelp::Arc;
+using ::kelp::Box;
+using ::kelp::BoxFn;
+using ::kelp::Cell;
+using ::kelp::char_t;
+using ::kelp::Err;
+using ::kelp::f32;
+using ::kelp::f64;
+using ::kelp::i128;
+using ::kelp::i16;
+using ::kelp::i32;
+using ::kelp::i64;
+using ::kelp::i8;
+using ::kelp::isize;
+using ::kelp::None;
+using ::kelp::Ok;
+using ::kelp::Option;
+using ::kelp::RefCell;
+using ::kelp::Result;
+using ::kelp::Some;
+using ::kelp::str;
+using ::kelp::String;
+using ::kelp::u128;
+using ::kelp::u16;
+using ::kelp::u32;
+using ::kelp::u64;
+using ::kelp::u8;
+using ::kelp::Unit;
+using ::kelp::usize;
+using ::kelp::Vec;
+using ::kelp::Weak;
+}  // namespace kelp::prelude

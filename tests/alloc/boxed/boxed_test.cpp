@@ -1,0 +1,82 @@
+#include "support/support.h"
+
+using namespace kelp::prelude;
+
+namespace {
+
+struct Counted {
+    static inline int live = 0;
+    int v;
+    explicit Counted(int x) : v(x) { ++live; }
+    Counted(Counted&& o) noexcept : v(o.v) { ++live; }
+    ~Counted() { --live; }
+};
+
+TEST(Box, OwnsAndReleases) {
+    {
+        Box<Counted> b = Box<Counted>::make(3);
+        EXPECT_EQ(b->v, 3);
+        Box<Counted> moved = ::std::move(b);
+        EXPECT_EQ(Counted::live, 1);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+struct Base {
+    virtual ~Base() = default;
+    virtual int f() const = 0;
+};
+struct Derived : Base {
+    ::std::array<u64, 8> pad{};
+    int f() const override { return 42; }
+};
+
+TEST(Box, DerivedThroughBase) {
+    Box<Base> b = Box<Derived>::make();
+    EXPECT_EQ(b->f(), 42);
+}
+
+TEST(BoxAny, DowncastsByType) {
+    Box<Any> a = Box<Any>::new_(String::from("payload"));
+    EXPECT_TRUE(a.is<String>());
+    EXPECT_FALSE(a.is<str>());
+    EXPECT_TRUE(a.downcast_ref<str>().is_none());
+    EXPECT_EQ(a.downcast_ref<String>().unwrap(), str("payload"));
+    auto wrong = ::std::move(a).downcast<int>();
+    ASSERT_TRUE(wrong.is_err());
+    Box<Any> back = ::std::move(wrong).unwrap_err();
+    Box<String> s = ::std::move(back).downcast<String>().unwrap();
+    EXPECT_EQ(*s, str("payload"));
+    {
+        Box<Any> c = Box<Any>::new_(Counted(1));
+        EXPECT_EQ(Counted::live, 1);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(BoxFn, CallsManyTimesOrOnce) {
+    int calls = 0;
+    BoxFn<int(int)> f = [&calls](int x) { return x + ++calls; };
+    EXPECT_EQ(f(10), 11);
+    EXPECT_EQ(f(10), 12);
+    Vec<int> captured{1, 2, 3};
+    BoxFn<usize()> g = [v = ::std::move(captured)]() { return v.len(); };
+    EXPECT_EQ(::std::move(g).call_once(), 3u);
+    EXPECT_FALSE(static_cast<bool>(g));
+}
+
+TEST(Arc, CountsAndWeakUpgrade) {
+    Arc<Counted> a = Arc<Counted>::make(7);
+    Arc<Counted> b = a.clone();
+    EXPECT_EQ(Arc<Counted>::strong_count(a), 2u);
+    EXPECT_TRUE(a.get_mut().is_none());
+    Weak<Counted> w = a.downgrade();
+    EXPECT_EQ(Arc<Counted>::weak_count(a), 1u);
+    EXPECT_EQ(w.upgrade().unwrap()->v, 7);
+    { Arc<Counted> drop_a = ::std::move(a); }
+    { Arc<Counted> drop_b = ::std::move(b); }
+    EXPECT_EQ(Counted::live, 0);
+    EXPECT_TRUE(w.upgrade().is_none());
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "support/support.h"
+
+#include <string>
+
+using namespace kelp::prelude;
+
+namespace {
+
+TEST(Vec, EditingOperations) {
+    Vec<int> v;
+    for (int i = 0; i < 5; ++i) v.push(i);
+    v.insert(0, -1);
+    v.insert(6, 5);
+    EXPECT_EQ(v, (Vec<int>{-1, 0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(v.remove(1), 0);
+    EXPECT_EQ(v.swap_remove(0), -1);
+    EXPECT_EQ(v, (Vec<int>{5, 1, 2, 3, 4}));
+    Vec<int> tail = v.split_off(3);
+    EXPECT_EQ(tail, (Vec<int>{3, 4}));
+    EXPECT_EQ(v.pop(), Some(2));
+    v.truncate(1);
+    EXPECT_EQ(v, (Vec<int>{5}));
+    int extra[] = {7, 8};
+    v.extend_from_slice(extra);
+    EXPECT_EQ(v, (Vec<int>{5, 7, 8}));
+    int sum = 0;
+    for (int x : v) sum += x;
+    EXPECT_EQ(sum, 20);
+    EXPECT_EQ(v.get(9), None);
+    v.clear();
+    EXPECT_TRUE(v.is_empty());
+    EXPECT_EQ(v.pop(), None);
+}
+
+// Elements that cannot be moved as bytes (a self-referencing std::string) survive growth and shifts.
+TEST(Vec, NonRelocatableElements) {
+    Vec<::std::string> v;
+    for (int i = 0; i < 100; ++i) v.push(::std::to_string(i));
+    v.insert(50, "x");
+    EXPECT_EQ(v.remove(0), "0");
+    v.shrink_to_fit();
+    EXPECT_EQ(v.len(), 100u);
+    EXPECT_EQ(v[49], "x");
+    EXPECT_EQ(v[99], "99");
+}
+
+TEST(VecDeathTest, IndexPanicsNameBothNumbers) {
+    EXPECT_PANIC((void)(Vec<int>{1, 2})[2], "index out of bounds: the len is 2 but the index is 2");
+    EXPECT_PANIC((Vec<int>{1}).insert(3, 0), "insertion index (is 3) should be <= len (is 1)");
+    EXPECT_PANIC((Vec<int>{1}).remove(1), "removal index (is 1) should be < len (is 1)");
+    EXPECT_PANIC((Vec<int>{}).swap_remove(0), "swap_remove index (is 0) should be < len (is 0)");
+    EXPECT_PANIC((Vec<int>{1}).split_off(2), "`at` split index (is 2) should be <= len (is 1)");
+}
+
+TEST(String, PushAndGrowth) {
+    String s;
+    s.push('a');
+    EXPECT_EQ(s.capacity(), 8u);
+    s.push_str("bcdefgh");
+    s.push(U'é');
+    EXPECT_EQ(s.capacity(), 16u);
+    EXPECT_EQ(s, str("abcdefghé"));
+    EXPECT_EQ(s.pop(), Some(U'é'));
+    s.push(U'😀');
+    EXPECT_EQ(s.len(), 12u);
+    EXPECT_EQ(s.pop(), Some(U'😀'));
+    String w = String::with_capacity(3);
+    EXPECT_EQ(w.capacity(), 3u);
+    EXPECT_EQ(String::from("xyz").clone(), str("xyz"));
+}
+
+TEST(StringDeathTest, TruncateInsideCharacterPanics) {
+    EXPECT_PANIC(String::from("é").truncate(1), "assertion failed: self.is_char_boundary(new_len)");
+}
+
+}  // namespace

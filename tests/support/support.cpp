@@ -1,0 +1,101 @@
+#include "support/support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+namespace kelp_test {
+
+namespace {
+void drain(int out_fd, int err_fd, int in_fd, const ::std::string& input, ChildResult& r) {
+    size_t written = 0;
+    if (in_fd >= 0 && input.empty()) {
+        ::close(in_fd);
+        in_fd = -1;
+    }
+    while (out_fd >= 0 || err_fd >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
+        if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
+        if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+        if (::poll(fds, n, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (fds[i].fd == in_fd) {
+                ssize_t w = ::write(in_fd, input.data() + written, input.size() - written);
+                if (w > 0) written += static_cast<size_t>(w);
+                if (w <= 0 || written == input.size()) {
+                    ::close(in_fd);
+                    in_fd = -1;
+                }
+                continue;
+            }
+            char buf[4096];
+            ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+            bool is_out = fds[i].fd == out_fd;
+            if (got > 0) {
+                (is_out ? r.out : r.err).append(buf, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                (is_out ? out_fd : err_fd) = -1;
+            }
+        }
+    }
+    if (in_fd >= 0) ::close(in_fd);
+}
+}  // namespace
+
+ChildResult run_program(const ::std::string& name, const ::std::vector<::std::string>& args,
+                        const ::std::string& input) {
+    ChildResult r;
+    ::std::string path = ::std::string(KELP_TEST_PROGRAMS_DIR) + "/" + name;
+    int out[2], err[2], in[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) return r;
+    ::signal(SIGPIPE, SIG_IGN);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(path.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    ::close(in[0]);
+    drain(out[0], err[0], in[1], input, r);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.term_signal = WTERMSIG(status);
+    return r;
+}
+
+void TempDir::SetUp() {
+    const char* base = ::getenv("TMPDIR");
+    ::std::string tmpl = ::std::string(base && *base ? base : "/tmp") + "/kelp-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+}
+
+void TempDir::TearDown() {
+    ::std::error_code ec;
+    ::std::filesystem::remove_all(dir_, ec);
+}
+
+}  // namespace kelp_test
