@@ -31,7 +31,7 @@ public:
         v.buf_ = RawVec<T>::with_capacity(capacity);
         return v;
     }
-    // `n` copies of `value`; zero bytes are allocated zeroed.
+    // `n` copies of `value`.
     static Vec from_elem(const T& value, usize n) {
         Vec v = with_capacity(n);
         for (usize i = 0; i < n; ++i) ::new (v.ptr() + i) T(value);

@@ -10,6 +10,10 @@
 namespace kelp {
 
 namespace core::str::detail {
+// Not constexpr: reaching it during constant evaluation makes an ill-formed literal a compile error
+// that names this function.
+inline void string_literal_is_not_valid_utf8() {}
+
 // Compile-time check of string literals; run-time text goes through `core::str::converts::from_utf8`.
 constexpr bool literal_is_utf8(const char* s, usize n) {
     usize i = 0;
@@ -41,7 +45,7 @@ public:
     // A string literal; ill-formed UTF-8 makes the construction fail to compile.
     template <usize N>
     consteval str(const char (&lit)[N]) : ptr_(nullptr), len_(N - 1) {
-        if (!core::str::detail::literal_is_utf8(lit, N - 1)) throw "string literal is not valid UTF-8";
+        if (!core::str::detail::literal_is_utf8(lit, N - 1)) core::str::detail::string_literal_is_not_valid_utf8();
         ptr_ = lit;
     }
     // The caller guarantees that [ptr, ptr+len) is valid UTF-8 that outlives the view.
