@@ -20,8 +20,10 @@
 #include "core/src/primitive.h"
 #include "core/src/result/result.h"
 #include "core/src/str/str_type.h"
+#include "core/src/time/time.h"
 #include "std/src/alloc/alloc.h"
 #include "std/src/panicking/panicking.h"
+#include "std/src/time/time.h"
 
 namespace kelp::prelude {
 using ::kelp::Any;

@@ -1,0 +1,5 @@
+// Time spans for the whole library: `Duration` (seconds and nanoseconds) with its arithmetic and
+// debug form.
+#pragma once
+
+#include "core/src/time/duration.h"
