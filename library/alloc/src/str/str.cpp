@@ -1,0 +1,102 @@
+#include "alloc/src/str/str.h"
+
+#include "core/src/unicode/unicode_data.h"
+
+namespace kelp::alloc::str {
+
+namespace {
+
+namespace ud = core::unicode::unicode_data;
+
+// Decoders for text already known to be valid UTF-8.
+char_t decode_forward(const u8*& p) {
+    u8 b = *p++;
+    if (b < 0x80) return b;
+    if (b < 0xE0) return static_cast<char_t>(((b & 0x1F) << 6) | (*p++ & 0x3F));
+    if (b < 0xF0) {
+        u32 c = ((b & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F);
+        p += 2;
+        return static_cast<char_t>(c);
+    }
+    u32 c = ((b & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    p += 3;
+    return static_cast<char_t>(c);
+}
+
+char_t decode_backward(const u8*& end) {
+    const u8* p = end - 1;
+    while ((*p & 0xC0) == 0x80) --p;
+    const u8* q = p;
+    char_t c = decode_forward(q);
+    end = p;
+    return c;
+}
+
+// Whether the first character that is not case-ignorable, reading [begin, end) in the given
+// direction, is cased.
+bool case_ignorable_then_cased_forward(const u8* p, const u8* end) {
+    while (p < end) {
+        char_t c = decode_forward(p);
+        if (!ud::case_ignorable::lookup(c)) return ud::cased::lookup(c);
+    }
+    return false;
+}
+
+bool case_ignorable_then_cased_backward(const u8* begin, const u8* end) {
+    while (end > begin) {
+        char_t c = decode_backward(end);
+        if (!ud::case_ignorable::lookup(c)) return ud::cased::lookup(c);
+    }
+    return false;
+}
+
+void push_mapping(String& out, const ud::conversions::CaseMapping& m) {
+    out.push(m[0]);
+    if (m[1] != U'\0') {
+        out.push(m[1]);
+        if (m[2] != U'\0') out.push(m[2]);
+    }
+}
+
+}  // namespace
+
+String to_lowercase(::kelp::str s) {
+    String out = String::with_capacity(s.len());
+    const u8* begin = s.as_ptr();
+    const u8* end = begin + s.len();
+    const u8* p = begin;
+    while (p < end) {
+        if (*p < 0x80) {
+            u8 b = *p++;
+            out.as_mut_vec().push(static_cast<u8>(b >= 'A' && b <= 'Z' ? b + 0x20 : b));
+            continue;
+        }
+        const u8* at = p;
+        char_t c = decode_forward(p);
+        if (c == U'\u03A3') {
+            // Word-final when a cased letter precedes (past case-ignorables) and none follows.
+            bool final = case_ignorable_then_cased_backward(begin, at) && !case_ignorable_then_cased_forward(p, end);
+            out.push(final ? U'\u03C2' : U'\u03C3');
+        } else {
+            push_mapping(out, ud::conversions::to_lower(c));
+        }
+    }
+    return out;
+}
+
+String to_uppercase(::kelp::str s) {
+    String out = String::with_capacity(s.len());
+    const u8* end = s.as_ptr() + s.len();
+    const u8* p = s.as_ptr();
+    while (p < end) {
+        if (*p < 0x80) {
+            u8 b = *p++;
+            out.as_mut_vec().push(static_cast<u8>(b >= 'a' && b <= 'z' ? b - 0x20 : b));
+            continue;
+        }
+        push_mapping(out, ud::conversions::to_upper(decode_forward(p)));
+    }
+    return out;
+}
+
+}  // namespace kelp::alloc::str

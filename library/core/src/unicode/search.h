@@ -1,0 +1,133 @@
+// The lookup procedures behind the generated property, case and printability tables. Internal to
+// the unicode module: the tables are in unicode_data.cpp and printable.cpp.
+#pragma once
+
+#include <array>
+
+#include "core/src/option/option.h"
+#include "core/src/primitive.h"
+
+namespace kelp::core::unicode::unicode_data::detail {
+
+constexpr u32 decode_prefix_sum(u32 header) { return header & ((1u << 21) - 1); }
+constexpr usize decode_length(u32 header) { return header >> 21; }
+
+// Membership in a skip-search set: find the run of x by its end code point, then walk the run's
+// alternating outside/inside range lengths; the parity of the final offset index is the answer.
+template <usize H, usize O>
+constexpr bool skip_search(u32 x, const u32 (&runs)[H], const u8 (&offsets)[O]) {
+    // Runs are keyed by their 21-bit end code point; x equal to a run's end belongs to the next run.
+    usize lo = 0, hi = H, last = H;
+    while (lo < hi) {
+        usize mid = lo + (hi - lo) / 2;
+        u32 key = decode_prefix_sum(runs[mid]);
+        if (key == x) {
+            last = mid + 1;
+            break;
+        }
+        if (key < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (last == H) last = lo;
+    usize offset_idx = decode_length(runs[last]);
+    usize end = last + 1 < H ? decode_length(runs[last + 1]) : O;
+    u32 prev = last > 0 ? decode_prefix_sum(runs[last - 1]) : 0;
+    u32 total = x - prev;
+    u32 sum = 0;
+    for (usize n = end - offset_idx - 1; n > 0; --n) {
+        sum += offsets[offset_idx];
+        if (sum > total) break;
+        ++offset_idx;
+    }
+    return (offset_idx & 1) == 1;
+}
+
+// Membership in a bitset set: block → chunk → word index → word (canonical, or derived from one by
+// an inversion and a shift or rotation) → bit.
+template <usize M, usize C, usize W, usize P>
+constexpr bool bitset_search(u32 x, const u8 (&chunks_map)[M], const u8 (&index_chunks)[C][16],
+                             const u64 (&canonical)[W], const u8 (&mapping)[P][2]) {
+    u32 group = x / 64;
+    usize block = group / 16;
+    if (block >= M) return false;
+    usize idx = index_chunks[chunks_map[block]][group % 16];
+    u64 word;
+    if (idx < W) {
+        word = canonical[idx];
+    } else {
+        const u8* m = mapping[idx - W];
+        word = canonical[m[0]];
+        u8 op = m[1];
+        if (op & (1 << 6)) word = ~word;
+        u32 amount = op & 63;
+        if (op & (1 << 7))
+            word >>= amount;
+        else if (amount != 0)
+            word = (word << amount) | (word >> (64 - amount));
+    }
+    return (word >> (x % 64)) & 1;
+}
+
+struct CaseEntry {
+    char32_t key;
+    char32_t value[3];
+};
+
+// Binary search by key; a miss maps the character to itself.
+template <usize N>
+constexpr ::std::array<char_t, 3> case_search(char_t c, const CaseEntry (&table)[N]) {
+    usize lo = 0, hi = N;
+    while (lo < hi) {
+        usize mid = lo + (hi - lo) / 2;
+        if (table[mid].key == c) return {table[mid].value[0], table[mid].value[1], table[mid].value[2]};
+        if (table[mid].key < c)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return {c, U'\0', U'\0'};
+}
+
+}  // namespace kelp::core::unicode::unicode_data::detail
+
+namespace kelp::core::unicode::printable::detail {
+
+// One plane's check on the low 16 bits: the singleton lists first, then the alternating
+// printable/non-printable lengths of the normal table.
+template <usize U, usize L, usize N>
+bool check(u16 x, const u8 (&singleton_uppers)[U], const u8 (&singleton_lowers)[L], const u8 (&normal)[N]) {
+    u8 hi = static_cast<u8>(x >> 8);
+    u8 lo = static_cast<u8>(x & 0xFF);
+    usize lower_start = 0;
+    for (usize i = 0; i < U; i += 2) {
+        u8 upper = singleton_uppers[i];
+        usize lower_end = lower_start + singleton_uppers[i + 1];
+        if (upper == hi) {
+            for (usize k = lower_start; k < lower_end; ++k) {
+                if (singleton_lowers[k] == lo) return false;
+            }
+        } else if (upper > hi) {
+            break;
+        }
+        lower_start = lower_end;
+    }
+    i32 rest = x;
+    bool printable = true;
+    usize i = 0;
+    while (i < N) {
+        i32 len = normal[i++];
+        if (len & 0x80) {
+            // The generated tables never cut a two-byte length short; an ill-formed table panics.
+            Option<u8> next = i < N ? Option<u8>(normal[i++]) : Option<u8>(None);
+            len = ((len & 0x7F) << 8) | next.unwrap();
+        }
+        rest -= len;
+        if (rest < 0) break;
+        printable = !printable;
+    }
+    return printable;
+}
+
+}  // namespace kelp::core::unicode::printable::detail
