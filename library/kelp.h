@@ -17,7 +17,7 @@
 #include "core/src/cell/cell.h"
 #include "core/src/char/methods.h"
 #include "core/src/option/option.h"
-#include "core/src/panic/location.h"
+#include "core/src/panic/panic.h"
 #include "core/src/panicking/panicking.h"
 #include "core/src/primitive.h"
 #include "core/src/result/result.h"
@@ -25,7 +25,9 @@
 #include "core/src/time/time.h"
 #include "core/src/unicode/unicode.h"
 #include "std/src/alloc/alloc.h"
+#include "std/src/panic/panic.h"
 #include "std/src/panicking/panicking.h"
+#include "std/src/thread/thread.h"
 #include "std/src/time/time.h"
 
 namespace kelp::prelude {

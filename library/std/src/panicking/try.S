@@ -1,0 +1,81 @@
+// The catch boundary. C++ `catch` cannot be one: the C++ runtime deletes a foreign exception at
+// the end of its handler. This frame's unwind information names the library's own personality
+// routine and one call-site entry around the call; its landing pad hands the exception to
+// __kelp_panic_cleanup and stores the payload's two words.
+//
+// u32 __kelp_try(void (*f)(void*), void* data, RawPayload* out): 0 when f returned, 1 when a
+// panic left f (out then holds the payload).
+
+    .text
+    .globl  __kelp_try
+    .hidden __kelp_try
+    .type   __kelp_try, @function
+    .p2align 4
+__kelp_try:
+    .cfi_startproc
+    .cfi_personality 0x9b, DW.ref.kelp_eh_personality
+    .cfi_lsda 0x1b, .Lkelp_try_lsda
+    pushq   %rbp
+    .cfi_def_cfa_offset 16
+    .cfi_offset %rbp, -16
+    movq    %rsp, %rbp
+    .cfi_def_cfa_register %rbp
+    pushq   %rbx
+    .cfi_offset %rbx, -24
+    subq    $8, %rsp
+    movq    %rdx, %rbx
+    movq    %rdi, %rax
+    movq    %rsi, %rdi
+.Lkelp_try_call_begin:
+    call    *%rax
+.Lkelp_try_call_end:
+    xorl    %eax, %eax
+    jmp     .Lkelp_try_return
+.Lkelp_try_landing_pad:
+    // %rax holds the exception object (data register 0).
+    movq    %rax, %rdi
+    call    __kelp_panic_cleanup
+    movq    %rax, (%rbx)
+    movq    %rdx, 8(%rbx)
+    movl    $1, %eax
+.Lkelp_try_return:
+    movq    -8(%rbp), %rbx
+    leave
+    .cfi_def_cfa %rsp, 8
+    ret
+    .cfi_endproc
+    .size   __kelp_try, .-__kelp_try
+
+    // The LSDA: landing pads relative to the function start, a type table holding one catch-all
+    // entry, and one call-site record whose action catches.
+    .section .gcc_except_table,"a",@progbits
+    .p2align 2
+.Lkelp_try_lsda:
+    .byte   0xff                                       // landing-pad base: omitted
+    .byte   0x03                                       // type table: udata4
+    .uleb128 .Lkelp_try_ttbase - .Lkelp_try_ttref
+.Lkelp_try_ttref:
+    .byte   0x01                                       // call sites: uleb128
+    .uleb128 .Lkelp_try_cs_end - .Lkelp_try_cs_begin
+.Lkelp_try_cs_begin:
+    .uleb128 .Lkelp_try_call_begin - __kelp_try
+    .uleb128 .Lkelp_try_call_end - .Lkelp_try_call_begin
+    .uleb128 .Lkelp_try_landing_pad - __kelp_try
+    .uleb128 1                                         // first action record
+.Lkelp_try_cs_end:
+    .byte   1                                          // action: type filter 1 (catch all)
+    .byte   0                                          // no further action
+    .p2align 2
+    .long   0                                          // type entry 1: catch-all
+.Lkelp_try_ttbase:
+
+    .hidden DW.ref.kelp_eh_personality
+    .weak   DW.ref.kelp_eh_personality
+    .section .data.rel.local.DW.ref.kelp_eh_personality,"awG",@progbits,DW.ref.kelp_eh_personality,comdat
+    .p2align 3
+    .type   DW.ref.kelp_eh_personality, @object
+    .size   DW.ref.kelp_eh_personality, 8
+DW.ref.kelp_eh_personality:
+    .quad   kelp_eh_personality
+
+    .section .note.GNU-stack,"",@progbits

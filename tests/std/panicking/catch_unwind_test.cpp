@@ -1,0 +1,125 @@
+#include <vector>
+
+#include "std/src/panic/panic.h"
+#include "std/src/thread/thread.h"
+#include "support/support.h"
+
+namespace {
+
+using namespace kelp::prelude;
+using kelp::std::panic::catch_unwind;
+using kelp::std::panic::resume_unwind;
+namespace panic_count = kelp::std::panicking::panic_count;
+
+// Records its frame number when destroyed, and what the thread's panic state was then.
+struct Guard {
+    int frame;
+    std::vector<int>* log;
+    std::vector<bool>* panicking;
+    ~Guard() {
+        log->push_back(frame);
+        panicking->push_back(kelp::std::thread::panicking());
+    }
+};
+
+// A payload that counts its own destructions.
+struct Counted {
+    int* drops;
+    int value;
+    Counted(int* d, int v) : drops(d), value(v) {}
+    Counted(Counted&& o) noexcept : drops(std::exchange(o.drops, nullptr)), value(o.value) {}
+    ~Counted() {
+        if (drops) ++*drops;
+    }
+};
+
+__attribute__((noinline)) int raise(Box<Any>& payload) { resume_unwind(std::move(payload)); }
+// Called through a pointer the compiler cannot see through, so the recursion has a base case.
+int (*volatile raise_fn)(Box<Any>&) = raise;
+
+__attribute__((noinline)) int descend(int frame, int depth, std::vector<int>& log, std::vector<bool>& panicking,
+                                      Box<Any>& payload) {
+    Guard g{frame, &log, &panicking};
+    if (frame == depth) return raise_fn(payload);
+    return descend(frame + 1, depth, log, panicking, payload) + 1;  // not a tail call: g outlives it
+}
+
+TEST(CatchUnwind, PanicThroughTwentyFramesRunsEveryDestructorOnceInnermostFirst) {
+    std::vector<int> log;
+    std::vector<bool> panicking;
+    int drops = 0;
+    Box<Any> payload = Box<Any>::new_(Counted(&drops, 42));
+    void* raw = payload.raw();
+    auto r = catch_unwind([&] { return descend(1, 20, log, panicking, payload); });
+    ASSERT_TRUE(r.is_err());
+    std::vector<int> expected;
+    for (int i = 20; i >= 1; --i) expected.push_back(i);
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(panicking, std::vector<bool>(20, true));
+    Box<Any> caught = std::move(r).unwrap_err();
+    EXPECT_EQ(caught.raw(), raw) << "the payload object itself travels with the panic";
+    ASSERT_TRUE(caught.is<Counted>());
+    EXPECT_EQ(caught.downcast_ref<Counted>().unwrap().value, 42);
+    EXPECT_EQ(drops, 0);
+    { Box<Any> dropped = std::move(caught); }
+    EXPECT_EQ(drops, 1);
+}
+
+TEST(CatchUnwind, CountsAreRestoredAndPanickingIsFalseAfterTheCatch) {
+    EXPECT_FALSE(kelp::std::thread::panicking());
+    usize inside_local = 0, inside_global = 0;
+    auto r = catch_unwind([&] {
+        struct Probe {
+            usize* local;
+            usize* global;
+            ~Probe() {
+                *local = panic_count::get();
+                *global = panic_count::GLOBAL_PANIC_COUNT.load();
+            }
+        } probe{&inside_local, &inside_global};
+        resume_unwind(Box<Any>::new_(1));
+    });
+    EXPECT_TRUE(r.is_err());
+    EXPECT_EQ(inside_local, 1u);
+    EXPECT_EQ(inside_global, 1u);
+    EXPECT_EQ(panic_count::get(), 0u);
+    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+    EXPECT_FALSE(kelp::std::thread::panicking());
+}
+
+TEST(CatchUnwind, ReturnsTheValueWhenNothingPanics) {
+    auto a = catch_unwind([] { return 7; });
+    ASSERT_TRUE(a.is_ok());
+    EXPECT_EQ(a.value(), 7);
+    auto b = catch_unwind([] { return String::from("moved out"); });
+    EXPECT_EQ(std::move(b).unwrap().as_str(), str("moved out"));
+    int calls = 0;
+    auto c = catch_unwind([&] { ++calls; });
+    static_assert(std::is_same_v<decltype(c), Result<Unit, Box<Any>>>);
+    EXPECT_TRUE(c.is_ok());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(CatchUnwind, NestedBoundariesAndResumeUnwindReachTheOuterOne) {
+    int inner_caught = 0;
+    auto outer = catch_unwind([&] {
+        auto inner = catch_unwind([] { resume_unwind(Box<Any>::new_(String::from("first"))); });
+        ++inner_caught;
+        EXPECT_EQ(panic_count::get(), 0u);
+        resume_unwind(std::move(inner).unwrap_err());
+    });
+    EXPECT_EQ(inner_caught, 1);
+    ASSERT_TRUE(outer.is_err());
+    EXPECT_EQ(std::move(outer).unwrap_err().downcast_ref<String>().unwrap().as_str(), str("first"));
+    EXPECT_EQ(panic_count::get(), 0u);
+}
+
+TEST(CatchUnwind, PanicsAreCaughtAgainAfterACatch) {
+    for (int i = 0; i < 1000; ++i) {
+        auto r = catch_unwind([i] { resume_unwind(Box<Any>::new_(i)); });
+        ASSERT_EQ(*std::move(r).unwrap_err().downcast_ref<int>(), i);
+    }
+    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+}
+
+}  // namespace
