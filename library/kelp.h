@@ -15,6 +15,7 @@
 #include "alloc/src/vec/vec.h"
 #include "core/src/any/any.h"
 #include "core/src/cell/cell.h"
+#include "core/src/char/escape.h"
 #include "core/src/char/methods.h"
 #include "core/src/option/option.h"
 #include "core/src/panic/panic.h"
