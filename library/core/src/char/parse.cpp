@@ -1,0 +1,27 @@
+#include "core/src/char/parse.h"
+
+namespace kelp::core::char_::convert {
+
+::kelp::str ParseCharError::description() const {
+    return kind_ == CharErrorKind::EmptyString ? ::kelp::str("cannot parse char from empty string")
+                                               : ::kelp::str("too many characters in string");
+}
+
+}  // namespace kelp::core::char_::convert
+
+namespace kelp::core::str {
+
+::kelp::Result<char32_t, char_::ParseCharError> FromStr<char32_t>::from_str(::kelp::str text) {
+    using char_::CharErrorKind;
+    usize n = text.len();
+    if (n == 0) return ::kelp::Err(char_::ParseCharError(CharErrorKind::EmptyString));
+    // The text is valid UTF-8, so the lead byte alone gives the first character's length.
+    u8 b = text.byte(0);
+    usize w = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (n != w) return ::kelp::Err(char_::ParseCharError(CharErrorKind::TooManyChars));
+    u32 c = w == 1 ? b : (b & (0x7Fu >> w));
+    for (usize i = 1; i < w; ++i) c = (c << 6) | (text.byte(i) & 0x3Fu);
+    return ::kelp::Ok(static_cast<char32_t>(c));
+}
+
+}  // namespace kelp::core::str
