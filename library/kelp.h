@@ -30,6 +30,7 @@
 #include "core/src/time/time.h"
 #include "core/src/unicode/unicode.h"
 #include "std/src/alloc/alloc.h"
+#include "std/src/ffi/ffi.h"
 #include "std/src/panic/panic.h"
 #include "std/src/panicking/panicking.h"
 #include "std/src/thread/thread.h"

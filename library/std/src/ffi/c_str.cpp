@@ -1,0 +1,116 @@
+#include "std/src/ffi/c_str.h"
+
+#include <cstring>
+
+namespace kelp::std::ffi::c_str {
+
+namespace {
+
+Option<usize> find_nul(::std::span<const u8> bytes) {
+    if (bytes.empty()) return None;
+    const void* hit = ::std::memchr(bytes.data(), 0, bytes.size());
+    if (hit == nullptr) return None;
+    return static_cast<usize>(static_cast<const u8*>(hit) - bytes.data());
+}
+
+// Copies borrowed bytes into a buffer with room for the NUL, so that appending it never
+// reallocates.
+Vec<u8> copy_with_room_for_nul(::std::span<const u8> bytes) {
+    Vec<u8> v = Vec<u8>::with_capacity(bytes.size() + 1);
+    v.extend_from_slice(bytes);
+    return v;
+}
+
+}  // namespace
+
+::kelp::str FromBytesWithNulError::description() const {
+    if (kind_ == FromBytesWithNulErrorKind::InteriorNul) return "data provided contains an interior nul byte";
+    return "data provided is not nul terminated";
+}
+
+CStr CStr::from_ptr(const char* p) { return CStr(p, ::std::strlen(p) + 1); }
+
+Result<CStr, FromBytesWithNulError> CStr::from_bytes_with_nul(::std::span<const u8> bytes) {
+    Option<usize> nul = find_nul(bytes);
+    if (nul.is_none()) return Err(FromBytesWithNulError::not_nul_terminated());
+    if (*nul + 1 != bytes.size()) return Err(FromBytesWithNulError::interior_nul(*nul));
+    return Ok(from_bytes_with_nul_unchecked(bytes));
+}
+
+CString CStr::to_owned() const {
+    ::std::span<const u8> bytes = to_bytes_with_nul();
+    return CString(Vec<u8>::from(bytes).into_boxed_slice());
+}
+
+CString CStr::into_c_string() const { return to_owned(); }
+
+void CStr::clone_into(CString& target) const {
+    usize n;
+    u8* p = target.inner_.into_raw(n);
+    Vec<u8> buf = p ? Vec<u8>::from_raw_parts(p, n, n) : Vec<u8>();
+    buf.clear();
+    buf.extend_from_slice(to_bytes_with_nul());
+    target.inner_ = ::std::move(buf).into_boxed_slice();
+}
+
+bool operator==(CStr a, CStr b) {
+    return a.len_ == b.len_ && ::std::memcmp(a.ptr_, b.ptr_, a.len_ - 1) == 0;
+}
+
+::std::strong_ordering operator<=>(CStr a, CStr b) {
+    usize n = a.len_ < b.len_ ? a.len_ - 1 : b.len_ - 1;
+    int c = n ? ::std::memcmp(a.ptr_, b.ptr_, n) : 0;
+    if (c != 0) return c < 0 ? ::std::strong_ordering::less : ::std::strong_ordering::greater;
+    return a.len_ <=> b.len_;
+}
+
+CString::CString() : CString(CStr().to_owned()) {}
+
+Result<CString, NulError> CString::new_(::std::span<const u8> bytes) { return _new(copy_with_room_for_nul(bytes)); }
+
+Result<CString, NulError> CString::new_(::kelp::str text) { return _new(copy_with_room_for_nul(text.as_bytes())); }
+
+Result<CString, NulError> CString::new_(Vec<u8> bytes) { return _new(::std::move(bytes)); }
+
+Result<CString, NulError> CString::new_(String text) { return _new(::std::move(text).into_bytes()); }
+
+Result<CString, NulError> CString::_new(Vec<u8> bytes) {
+    Option<usize> nul = find_nul(bytes.as_slice());
+    if (nul.is_some()) return Err(NulError(*nul, ::std::move(bytes)));
+    return Ok(from_vec_unchecked(::std::move(bytes)));
+}
+
+CString CString::from_vec_unchecked(Vec<u8> bytes) {
+    bytes.reserve_exact(1);
+    bytes.push(0);
+    return CString(::std::move(bytes).into_boxed_slice());
+}
+
+Result<CString, FromVecWithNulError> CString::from_vec_with_nul(Vec<u8> bytes) {
+    Option<usize> nul = find_nul(bytes.as_slice());
+    if (nul.is_none()) return Err(FromVecWithNulError(FromBytesWithNulError::not_nul_terminated(), ::std::move(bytes)));
+    if (*nul + 1 != bytes.len())
+        return Err(FromVecWithNulError(FromBytesWithNulError::interior_nul(*nul), ::std::move(bytes)));
+    return Ok(from_vec_with_nul_unchecked(::std::move(bytes)));
+}
+
+CString CString::from_vec_with_nul_unchecked(Vec<u8> bytes) { return CString(::std::move(bytes).into_boxed_slice()); }
+
+CString CString::from_raw(char* p) {
+    usize n = ::std::strlen(p) + 1;
+    return CString(Box<u8[]>::from_raw(reinterpret_cast<u8*>(p), n));
+}
+
+Vec<u8> CString::into_bytes() && {
+    Vec<u8> v = ::std::move(*this).into_bytes_with_nul();
+    v.pop();
+    return v;
+}
+
+Vec<u8> CString::into_bytes_with_nul() && {
+    usize n;
+    u8* p = inner_.into_raw(n);
+    return Vec<u8>::from_raw_parts(p, n, n);
+}
+
+}  // namespace kelp::std::ffi::c_str

@@ -1,0 +1,82 @@
+// The byte representation of OS strings on this platform: `Buf` (owned, growable) and `Slice`
+// (borrowed), arbitrary bytes with no encoding constraint.
+#pragma once
+
+#include <compare>
+#include <span>
+
+#include "alloc/src/string/string.h"
+#include "alloc/src/vec/vec.h"
+
+namespace kelp::std::sys_common::os_str_bytes {
+
+class Buf;
+
+// A borrowed byte view. Trivially copyable; the bytes must outlive the view.
+class Slice {
+public:
+    constexpr Slice() = default;
+    static Slice from_u8_slice(::std::span<const u8> bytes) { return Slice(bytes); }
+    static Slice from_str(::kelp::str s) { return Slice(s.as_bytes()); }
+    ::std::span<const u8> as_bytes() const { return inner_; }
+    usize len() const { return inner_.size(); }
+    bool is_empty() const { return inner_.empty(); }
+
+    Buf to_owned() const;
+    // Copies into `buf`, keeping its allocation where it is large enough.
+    void clone_into(Buf& buf) const;
+    KELP_API Buf to_ascii_lowercase() const;
+    KELP_API Buf to_ascii_uppercase() const;
+    KELP_API bool is_ascii() const;
+    KELP_API bool eq_ignore_ascii_case(Slice other) const;
+
+    friend KELP_API bool operator==(Slice a, Slice b);
+    friend KELP_API ::std::strong_ordering operator<=>(Slice a, Slice b);
+
+private:
+    constexpr explicit Slice(::std::span<const u8> b) : inner_(b) {}
+    ::std::span<const u8> inner_;
+};
+
+// An owned, growable byte buffer.
+class Buf {
+public:
+    Buf() = default;
+    explicit Buf(Vec<u8> inner) : inner_(::std::move(inner)) {}
+    static Buf with_capacity(usize capacity) { return Buf(Vec<u8>::with_capacity(capacity)); }
+    static Buf from_string(String s) { return Buf(::std::move(s).into_bytes()); }
+
+    Buf(Buf&&) noexcept = default;
+    Buf& operator=(Buf&&) noexcept = default;
+    Buf clone() const { return Buf(inner_.clone()); }
+
+    Slice as_slice() const { return Slice::from_u8_slice(inner_.as_slice()); }
+    Vec<u8> into_vec() && { return ::std::move(inner_); }
+    Vec<u8>& as_mut_vec() { return inner_; }
+    void push_slice(Slice s) { inner_.extend_from_slice(s.as_bytes()); }
+
+    usize capacity() const { return inner_.capacity(); }
+    void clear() { inner_.clear(); }
+    void reserve(usize additional) { inner_.reserve(additional); }
+    void reserve_exact(usize additional) { inner_.reserve_exact(additional); }
+    void shrink_to_fit() { inner_.shrink_to_fit(); }
+    KELP_API void make_ascii_lowercase();
+    KELP_API void make_ascii_uppercase();
+
+private:
+    Vec<u8> inner_;
+};
+
+inline Buf Slice::to_owned() const { return Buf(Vec<u8>::from(inner_)); }
+inline void Slice::clone_into(Buf& buf) const {
+    Vec<u8>& v = buf.as_mut_vec();
+    v.clear();
+    v.extend_from_slice(inner_);
+}
+
+}  // namespace kelp::std::sys_common::os_str_bytes
+
+namespace kelp {
+template <>
+struct is_trivially_relocatable<std::sys_common::os_str_bytes::Buf> : ::std::true_type {};
+}  // namespace kelp

@@ -1,0 +1,70 @@
+#include <string>
+
+#include "std/src/ffi/ffi.h"
+#include "support/support.h"
+
+using namespace kelp::prelude;
+using kelp::std::ffi::OsStr;
+using kelp::std::ffi::OsString;
+
+namespace {
+
+::std::string text(::std::span<const u8> b) { return ::std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
+
+TEST(OsString, BytesGoInAndOutUnchanged) {
+    Vec<u8> v{0xFF, 'a', 0x00, 0x80};
+    const u8* block = v.as_ptr();
+    OsString s = OsString::from_vec(::std::move(v));
+    EXPECT_EQ(s.len(), 4u);
+    EXPECT_EQ(s.as_bytes()[0], 0xFF);
+    Vec<u8> back = ::std::move(s).into_vec();
+    EXPECT_EQ(back.as_ptr(), block);
+    EXPECT_EQ(back, (Vec<u8>{0xFF, 'a', 0x00, 0x80}));
+
+    String owned = String::from("no copy");
+    const u8* text_block = owned.as_ptr();
+    OsString from_string = OsString::from(::std::move(owned));
+    EXPECT_EQ(from_string.as_bytes().data(), text_block);
+    EXPECT_EQ(from_string, str("no copy"));
+}
+
+TEST(OsString, PushAndAsciiCaseCopies) {
+    OsString s = OsString::from(str("Hello"));
+    s.push(OsStr::new_(", "));
+    const u8 tail[] = {'W', 0xC3, 0x89, 0xFF};  // "WÉ" and a stray byte: only ASCII changes
+    s.push(OsStr::from_bytes(tail));
+    EXPECT_EQ(text(s.as_bytes()), "Hello, W\xC3\x89\xFF");
+    EXPECT_EQ(text(s.as_os_str().to_ascii_lowercase().as_bytes()), "hello, w\xC3\x89\xFF");
+    EXPECT_EQ(text(s.as_os_str().to_ascii_uppercase().as_bytes()), "HELLO, W\xC3\x89\xFF");
+    EXPECT_TRUE(OsStr::new_("MiXeD").eq_ignore_ascii_case(OsStr::new_("mixed")));
+    EXPECT_FALSE(OsStr::new_("a").eq_ignore_ascii_case(OsStr::new_("ab")));
+    EXPECT_FALSE(s.as_os_str().is_ascii());
+    s.make_ascii_uppercase();
+    EXPECT_EQ(text(s.as_bytes()), "HELLO, W\xC3\x89\xFF");
+}
+
+TEST(OsString, BoxedFormsAndCloneInto) {
+    OsString s = OsString::with_capacity(100);
+    s.push(OsStr::new_("boxed"));
+    Box<OsStr> b = ::std::move(s).into_boxed_os_str();
+    EXPECT_EQ(*b, OsStr::new_("boxed"));
+    OsString again = ::std::move(b).into_os_string();
+    EXPECT_EQ(again.capacity(), 5u);
+    EXPECT_EQ(again, str("boxed"));
+
+    Box<OsStr> empty;
+    EXPECT_TRUE((*empty).is_empty());
+    EXPECT_TRUE(::std::move(empty).into_os_string().is_empty());
+    EXPECT_EQ(*Box<OsStr>::from(OsStr::new_("copy")).clone(), OsStr::new_("copy"));
+
+    OsString target = OsString::with_capacity(64);
+    const u8* block = target.as_bytes().data();
+    OsStr::new_("reused").clone_into(target);
+    EXPECT_EQ(target, str("reused"));
+    EXPECT_EQ(target.as_bytes().data(), block);
+    EXPECT_EQ(target.capacity(), 64u);
+    EXPECT_LT(OsStr::new_("a"), OsStr::new_("ab"));
+    EXPECT_LT(OsStr::new_("z"), OsStr::from_bytes(::std::span<const u8>(reinterpret_cast<const u8*>("\xff"), 1)));
+}
+
+}  // namespace
