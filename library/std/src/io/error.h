@@ -1,0 +1,124 @@
+// `std::io::Error`: an operating-system error number, a bare category (`ErrorKind`) or a category
+// with an owned payload; `std::io::Result<T>` is a result holding a value or such an error.
+#pragma once
+
+#include <concepts>
+
+#include "alloc/src/boxed/boxed.h"
+#include "alloc/src/string/string.h"
+#include "std/src/error/error.h"
+
+namespace kelp::std::io {
+
+// The category of an I/O error. The names are the debug forms; see `description`.
+enum class ErrorKind : u8 {
+    NotFound,
+    PermissionDenied,
+    ConnectionRefused,
+    ConnectionReset,
+    ConnectionAborted,
+    NotConnected,
+    AddrInUse,
+    AddrNotAvailable,
+    BrokenPipe,
+    AlreadyExists,
+    WouldBlock,
+    InvalidInput,
+    InvalidData,
+    TimedOut,
+    WriteZero,
+    Interrupted,
+    Other,
+    UnexpectedEof,
+};
+
+// The fixed description of a kind, e.g. "entity not found".
+KELP_API ::kelp::str description(ErrorKind kind);
+// The name of a kind, e.g. "NotFound".
+KELP_API ::kelp::str name(ErrorKind kind);
+
+class Error;
+template <class T>
+using Result = ::kelp::Result<T, Error>;
+
+// The payload record of a `Custom` error; lives on the heap, owned by the error.
+struct Custom {
+    ErrorKind kind;
+    Box<error::Error> error;
+};
+
+class KELP_API Error final : public error::Error {
+public:
+    // A `Simple` error of that kind.
+    Error(ErrorKind kind) : repr_(Repr::Simple) { u_.kind = kind; }
+
+    // A `Custom` error of that kind whose payload is the message (as a `StringError`).
+    static Error new_(ErrorKind kind, ::kelp::str message);
+    static Error new_(ErrorKind kind, String message);
+    // A `Custom` error owning the payload.
+    static Error new_(ErrorKind kind, Box<error::Error> payload);
+    template <class E>
+        requires(::std::derived_from<E, error::Error> && !::std::same_as<E, error::Error>)
+    static Error new_(ErrorKind kind, E payload) {
+        return new_(kind, Box<error::Error>(Box<E>::new_(::std::move(payload))));
+    }
+    // The calling thread's current `errno` as an `Os` error; call it right after the failing call.
+    static Error last_os_error();
+    // An `Os` error holding `code`.
+    static Error from_raw_os_error(i32 code);
+
+    Error(Error&& o) noexcept : repr_(o.repr_), u_(o.u_) { o.forget(); }
+    Error& operator=(Error&& o) noexcept {
+        if (this != &o) {
+            release();
+            repr_ = o.repr_;
+            u_ = o.u_;
+            o.forget();
+        }
+        return *this;
+    }
+    Error(const Error&) = delete;
+    Error& operator=(const Error&) = delete;
+    ~Error() override { release(); }
+
+    // `Os`: the kind its number maps to; otherwise the stored kind.
+    ErrorKind kind() const;
+    // The error number of an `Os` error.
+    Option<i32> raw_os_error() const;
+    // The payload of a `Custom` error.
+    Option<const error::Error&> get_ref() const;
+    Option<error::Error&> get_mut();
+    // The payload of a `Custom` error, releasing the record; none for the other cases.
+    Option<Box<error::Error>> into_inner() &&;
+
+    // The kind's description, or the payload's for `Custom`.
+    ::kelp::str description() const override;
+    // None, or the payload's own cause / source for `Custom`.
+    Option<const error::Error&> cause() const override;
+    Option<const error::Error&> source() const override;
+
+private:
+    enum class Repr : u8 { Os, Simple, Custom };
+    union Payload {
+        i32 code;
+        ErrorKind kind;
+        Custom* custom;
+    };
+    Error(Repr repr, Payload u) : repr_(repr), u_(u) {}
+    void release();
+    // Leaves a moved-from error owning nothing.
+    void forget() {
+        repr_ = Repr::Simple;
+        u_.kind = ErrorKind::Other;
+    }
+
+    Repr repr_;
+    Payload u_;
+};
+
+}  // namespace kelp::std::io
+
+namespace kelp {
+template <>
+struct is_trivially_relocatable<std::io::Error> : ::std::true_type {};
+}  // namespace kelp

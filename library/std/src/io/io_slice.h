@@ -1,0 +1,94 @@
+// The scatter/gather views `IoSlice` / `IoSliceMut` (laid out as `struct iovec`), the buffer
+// zeroing policy `Initializer` and the seek origin `SeekFrom`.
+#pragma once
+
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <span>
+
+#include "core/src/panic/location.h"
+
+namespace kelp::std::io {
+
+// A read-only byte range passed to `writev` unchanged.
+class IoSlice {
+public:
+    IoSlice() : vec_{nullptr, 0} {}
+    explicit IoSlice(::std::span<const u8> bytes) : vec_{const_cast<u8*>(bytes.data()), bytes.size()} {}
+
+    usize len() const { return vec_.iov_len; }
+    ::std::span<const u8> as_slice() const { return {static_cast<const u8*>(vec_.iov_base), vec_.iov_len}; }
+
+    // Drops the first n bytes; panics with "advancing IoSlice beyond its length" when n > len().
+    void advance(usize n);
+    // Removes the first n bytes of the sequence: slices wholly inside them (and empty slices
+    // right after) are dropped, the next one is shortened in place. Returns the remaining slices.
+    static ::std::span<IoSlice> advance(::std::span<IoSlice> bufs, usize n);
+
+private:
+    ::iovec vec_;
+};
+
+// A writable byte range passed to `readv` unchanged.
+class IoSliceMut {
+public:
+    IoSliceMut() : vec_{nullptr, 0} {}
+    explicit IoSliceMut(::std::span<u8> bytes) : vec_{bytes.data(), bytes.size()} {}
+
+    usize len() const { return vec_.iov_len; }
+    ::std::span<const u8> as_slice() const { return {static_cast<const u8*>(vec_.iov_base), vec_.iov_len}; }
+    ::std::span<u8> as_mut_slice() const { return {static_cast<u8*>(vec_.iov_base), vec_.iov_len}; }
+
+    // As `IoSlice::advance`.
+    void advance(usize n);
+    static ::std::span<IoSliceMut> advance(::std::span<IoSliceMut> bufs, usize n);
+
+private:
+    ::iovec vec_;
+};
+
+static_assert(sizeof(IoSlice) == sizeof(::iovec) && alignof(IoSlice) == alignof(::iovec));
+static_assert(sizeof(IoSliceMut) == sizeof(::iovec) && alignof(IoSliceMut) == alignof(::iovec));
+static_assert(offsetof(::iovec, iov_base) == 0 && offsetof(::iovec, iov_len) == sizeof(void*));
+
+// Whether a buffer must be zeroed before a reader sees it. Readers that hand the buffer straight
+// to the kernel never look at its old contents and report `nop()`.
+class Initializer {
+public:
+    static constexpr Initializer zeroing() { return Initializer(true); }
+    static constexpr Initializer nop() { return Initializer(false); }
+    constexpr bool should_initialize() const { return zero_; }
+    // Zeroes the buffer when this initializer asks for it.
+    KELP_API void initialize(::std::span<u8> buf) const;
+
+private:
+    constexpr explicit Initializer(bool zero) : zero_(zero) {}
+    bool zero_;
+};
+
+// Where a seek counts from: the start (unsigned offset), the end or the current position
+// (signed offsets).
+class SeekFrom {
+public:
+    enum class Whence : u8 { Start, End, Current };
+
+    static constexpr SeekFrom Start(u64 offset) { return SeekFrom(Whence::Start, static_cast<i64>(offset)); }
+    static constexpr SeekFrom End(i64 offset) { return SeekFrom(Whence::End, offset); }
+    static constexpr SeekFrom Current(i64 offset) { return SeekFrom(Whence::Current, offset); }
+
+    constexpr Whence whence() const { return whence_; }
+    // The offset of a `Start` seek.
+    constexpr u64 start() const { return static_cast<u64>(offset_); }
+    // The offset of an `End` or `Current` seek.
+    constexpr i64 offset() const { return offset_; }
+
+    friend constexpr bool operator==(SeekFrom, SeekFrom) = default;
+
+private:
+    constexpr SeekFrom(Whence w, i64 offset) : whence_(w), offset_(offset) {}
+    Whence whence_;
+    i64 offset_;
+};
+
+}  // namespace kelp::std::io

@@ -1,0 +1,37 @@
+// The Unix platform layer's shared helpers: Linux error numbers as I/O error kinds, and the
+// conversion of C library return values into results.
+#pragma once
+
+#include <type_traits>
+
+#include "std/src/io/error.h"
+
+namespace kelp::std::sys::unix {
+
+// The category of a Linux error number; numbers without a category give `Other`.
+KELP_API io::ErrorKind decode_error_kind(i32 errno_value);
+
+// -1 becomes the calling thread's `errno` as an error; any other value is the result.
+template <class T>
+    requires(::std::is_signed_v<T> && ::std::is_integral_v<T> && (sizeof(T) == 4 || sizeof(T) == 8))
+io::Result<T> cvt(T value) {
+    if (value == -1) return Err(io::Error::last_os_error());
+    return Ok(value);
+}
+
+// Calls `operation` and converts its result as `cvt` does, calling again for as long as that
+// fails with `Interrupted`.
+template <class F>
+auto cvt_r(F&& operation) -> io::Result<::std::invoke_result_t<F&>> {
+    for (;;) {
+        auto r = cvt(operation());
+        if (r.is_err() && r.error().kind() == io::ErrorKind::Interrupted) continue;
+        return r;
+    }
+}
+
+// For functions that return an error number instead of setting `errno`: 0 is success, anything
+// else that number as an `Os` error.
+KELP_API io::Result<Unit> cvt_nz(i32 error);
+
+}  // namespace kelp::std::sys::unix
