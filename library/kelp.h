@@ -5,6 +5,7 @@
 #pragma once
 
 #include "alloc/src/alloc/alloc.h"
+#include "alloc/src/borrow/borrow.h"
 #include "alloc/src/boxed/box_fn.h"
 #include "alloc/src/boxed/boxed.h"
 #include "alloc/src/collections/collections.h"
@@ -15,6 +16,7 @@
 #include "alloc/src/vec/vec.h"
 #include "core/src/any/any.h"
 #include "core/src/cell/cell.h"
+#include "core/src/char/char.h"
 #include "core/src/char/digit.h"
 #include "core/src/char/escape.h"
 #include "core/src/char/methods.h"
@@ -26,6 +28,7 @@
 #include "core/src/primitive.h"
 #include "core/src/result/result.h"
 #include "core/src/str/parse.h"
+#include "core/src/str/str.h"
 #include "core/src/str/str_type.h"
 #include "core/src/time/time.h"
 #include "core/src/unicode/unicode.h"
@@ -45,6 +48,7 @@ using ::kelp::Box;
 using ::kelp::BoxFn;
 using ::kelp::Cell;
 using ::kelp::char_t;
+using ::kelp::Cow;
 using ::kelp::Err;
 using ::kelp::f32;
 using ::kelp::f64;

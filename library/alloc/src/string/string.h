@@ -1,38 +1,49 @@
 // `String`: an owned, growable UTF-8 text, stored as a `Vec<u8>`.
 #pragma once
 
+#include <algorithm>
+
+#include "alloc/src/borrow/borrow.h"
 #include "alloc/src/vec/vec.h"
+#include "core/src/char/encode.h"
+#include "core/src/str/error.h"
 #include "core/src/str/str_type.h"
 
 namespace kelp::alloc::string {
 
 namespace detail {
-// UTF-8 encoding of a scalar value into buf; returns the byte count (1 to 4).
-constexpr usize encode_utf8_raw(char32_t c, u8* buf) {
-    u32 v = static_cast<u32>(c);
-    if (v < 0x80) {
-        buf[0] = static_cast<u8>(v);
-        return 1;
-    }
-    if (v < 0x800) {
-        buf[0] = static_cast<u8>(0xC0 | (v >> 6));
-        buf[1] = static_cast<u8>(0x80 | (v & 0x3F));
-        return 2;
-    }
-    if (v < 0x10000) {
-        buf[0] = static_cast<u8>(0xE0 | (v >> 12));
-        buf[1] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-        buf[2] = static_cast<u8>(0x80 | (v & 0x3F));
-        return 3;
-    }
-    buf[0] = static_cast<u8>(0xF0 | (v >> 18));
-    buf[1] = static_cast<u8>(0x80 | ((v >> 12) & 0x3F));
-    buf[2] = static_cast<u8>(0x80 | ((v >> 6) & 0x3F));
-    buf[3] = static_cast<u8>(0x80 | (v & 0x3F));
-    return 4;
-}
 [[noreturn]] KELP_API void truncate_not_boundary(Location loc);
 }  // namespace detail
+
+// The error of `String::from_utf8`: the rejected bytes, returned to the caller, and why they
+// were rejected.
+class FromUtf8Error {
+public:
+    FromUtf8Error(Vec<u8> bytes, Utf8Error error) : bytes_(::std::move(bytes)), error_(error) {}
+    FromUtf8Error(FromUtf8Error&&) = default;
+    FromUtf8Error& operator=(FromUtf8Error&&) = default;
+    FromUtf8Error clone() const { return FromUtf8Error(bytes_.clone(), error_); }
+
+    ::std::span<const u8> as_bytes() const { return bytes_.as_slice(); }
+    Vec<u8> into_bytes() && { return ::std::move(bytes_); }
+    Utf8Error utf8_error() const { return error_; }
+    static constexpr ::kelp::str description() { return "invalid utf-8"; }
+
+    friend bool operator==(const FromUtf8Error& a, const FromUtf8Error& b) {
+        return a.error_ == b.error_ && a.as_bytes().size() == b.as_bytes().size() &&
+               ::std::equal(a.as_bytes().begin(), a.as_bytes().end(), b.as_bytes().begin());
+    }
+
+private:
+    Vec<u8> bytes_;
+    Utf8Error error_;
+};
+
+// The error of `String::from_utf16`: the units held an unpaired surrogate.
+struct FromUtf16Error {
+    static constexpr ::kelp::str description() { return "invalid utf-16"; }
+    friend constexpr bool operator==(FromUtf16Error, FromUtf16Error) { return true; }
+};
 
 class String {
 public:
@@ -46,6 +57,17 @@ public:
         out.push_str(s);
         return out;
     }
+    // The bytes as a String when they are valid UTF-8 (no copy), else a `FromUtf8Error` that
+    // gives them back.
+    KELP_API static Result<String, FromUtf8Error> from_utf8(Vec<u8> bytes);
+    // The bytes as text with every invalid sequence replaced by U+FFFD: borrowed when they are
+    // valid, else a new String allocated once at the input length (it grows only if the
+    // replacements need more room).
+    KELP_API static borrow::Cow<::kelp::str> from_utf8_lossy(::std::span<const u8> bytes);
+    // The UTF-16 units decoded; `FromUtf16Error` when they hold an unpaired surrogate.
+    KELP_API static Result<String, FromUtf16Error> from_utf16(::std::span<const u16> units);
+    // The UTF-16 units decoded, every unpaired surrogate replaced by U+FFFD.
+    KELP_API static String from_utf16_lossy(::std::span<const u16> units);
     // Adopts bytes the caller knows to be valid UTF-8.
     static String from_utf8_unchecked(Vec<u8> bytes) { return String(::std::move(bytes)); }
 
@@ -72,7 +94,7 @@ public:
     // Appends the UTF-8 encoding of a scalar value.
     void push(char32_t c) {
         u8 buf[4];
-        usize n = detail::encode_utf8_raw(c, buf);
+        usize n = core::char_::encode_utf8_raw(c, buf);
         if (n == 1)
             vec_.push(buf[0]);
         else
@@ -126,7 +148,18 @@ private:
 
 }  // namespace kelp::alloc::string
 
+namespace kelp::alloc::borrow {
+template <>
+struct ToOwned<::kelp::str> {
+    using Owned = string::String;
+    static string::String to_owned(::kelp::str s) { return string::String::from(s); }
+    static ::kelp::str borrow(const string::String& s) { return s.as_str(); }
+};
+}  // namespace kelp::alloc::borrow
+
 namespace kelp {
+using alloc::string::FromUtf16Error;
+using alloc::string::FromUtf8Error;
 using alloc::string::String;
 template <>
 struct is_trivially_relocatable<String> : ::std::true_type {};

@@ -37,6 +37,21 @@ constexpr bool literal_is_utf8(const char* s, usize n) {
 }
 }  // namespace core::str::detail
 
+class str;
+namespace core::panic {
+struct Location;
+}
+namespace core::str {
+// Panics with the message that says why text[begin..end] is not a valid slice: an index out of
+// bounds, begin > end, or an index inside a character. Never returns.
+[[noreturn]] KELP_API void slice_error_fail(::kelp::str text, usize begin, usize end, core::panic::Location loc);
+namespace iter {
+class Chars;
+class CharIndices;
+class EncodeUtf16;
+}  // namespace iter
+}  // namespace core::str
+
 // A borrowed view of valid UTF-8 bytes. Trivially copyable; the bytes must outlive the view.
 // Built from string literals (checked at compile time) or by validation of bytes.
 class str {
@@ -76,6 +91,41 @@ public:
     constexpr ::std::string_view view() const { return {data(), len_}; }
     // Byte at `index`; the caller keeps index < len().
     constexpr u8 byte(usize index) const { return static_cast<u8>(ptr_[index]); }
+
+    // Whether `index` starts a character or is the end (0 and len() always are; beyond len()
+    // never is).
+    constexpr bool is_char_boundary(usize index) const {
+        if (index == 0) return true;
+        if (index < len_) return static_cast<i8>(ptr_[index]) >= -64;
+        return index == len_;
+    }
+    // The text of bytes [begin, end). Panics (through `core::str::slice_error_fail`) when an
+    // index is beyond len(), begin > end, or an index is not a character boundary.
+    template <class L = core::panic::Location>
+    str slice(usize begin, usize end, L loc = L::caller()) const {
+        if (KELP_LIKELY(begin <= end && is_char_boundary(begin) && is_char_boundary(end)))
+            return from_utf8_unchecked(data() + begin, end - begin);
+        core::str::slice_error_fail(*this, begin, end, loc);
+    }
+    // The text from byte `begin` to the end; panics as `slice` does.
+    template <class L = core::panic::Location>
+    str slice_from(usize begin, L loc = L::caller()) const {
+        if (KELP_LIKELY(is_char_boundary(begin))) return from_utf8_unchecked(data() + begin, len_ - begin);
+        core::str::slice_error_fail(*this, begin, len_, loc);
+    }
+    // The text of the first `end` bytes; panics as `slice` does.
+    template <class L = core::panic::Location>
+    str slice_to(usize end, L loc = L::caller()) const {
+        if (KELP_LIKELY(is_char_boundary(end))) return from_utf8_unchecked(data(), end);
+        core::str::slice_error_fail(*this, 0, end, loc);
+    }
+
+    // Character iteration (forwards and backwards), characters with their byte offsets, the
+    // character count and the UTF-16 units of the text. Defined in "core/src/str/iter.h".
+    core::str::iter::Chars chars() const;
+    core::str::iter::CharIndices char_indices() const;
+    core::str::iter::EncodeUtf16 encode_utf16() const;
+    usize char_count() const;
 
     friend constexpr bool operator==(str a, str b) { return a.view() == b.view(); }
     friend constexpr ::std::strong_ordering operator<=>(str a, str b) {

@@ -1,0 +1,30 @@
+#include "core/src/char/char.h"
+
+namespace kelp::core::char_::detail {
+
+void encode_buffer_too_small(bool utf16, usize need, char32_t c, usize have, Location loc) {
+    // Fixed buffer: the message is short and the panic path never allocates.
+    char buf[96];
+    usize n = 0;
+    auto put = [&](::kelp::str s) {
+        for (usize i = 0; i < s.len() && n < sizeof buf; ++i) buf[n++] = static_cast<char>(s.byte(i));
+    };
+    auto put_num = [&](u64 v, u32 base) {
+        char d[20];
+        usize k = 0;
+        do {
+            d[k++] = "0123456789ABCDEF"[v % base];
+            v /= base;
+        } while (v != 0);
+        while (k > 0 && n < sizeof buf) buf[n++] = d[--k];
+    };
+    put(utf16 ? ::kelp::str("encode_utf16: need ") : ::kelp::str("encode_utf8: need "));
+    put_num(need, 10);
+    put(utf16 ? ::kelp::str(" units to encode U+") : ::kelp::str(" bytes to encode U+"));
+    put_num(static_cast<u32>(c), 16);
+    put(", but the buffer has ");
+    put_num(have, 10);
+    core::panicking::panic(::kelp::str::from_utf8_unchecked(buf, n), loc);
+}
+
+}  // namespace kelp::core::char_::detail

@@ -1,0 +1,87 @@
+#include "core/src/panicking/panicking.h"
+#include "core/src/str/validations.h"
+
+namespace kelp::core::str {
+
+namespace {
+
+// Fixed-size message builder: the slice panics run on the panic path and never allocate.
+class MessageBuf {
+public:
+    void put(::kelp::str s) {
+        for (usize i = 0; i < s.len() && len_ < sizeof buf_; ++i) buf_[len_++] = static_cast<char>(s.byte(i));
+    }
+    void put_usize(usize v) {
+        char digits[20];
+        usize n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        while (n > 0 && len_ < sizeof buf_) buf_[len_++] = digits[--n];
+    }
+    // The character quoted. Every character reaching here is multi-byte, so only the quoting of
+    // the debug form applies; escapes of unprintable characters come with the char debug form.
+    void put_char_debug(::kelp::str encoded) {
+        put("'");
+        put(encoded);
+        put("'");
+    }
+    ::kelp::str text() const { return ::kelp::str::from_utf8_unchecked(buf_, len_); }
+
+private:
+    char buf_[512];
+    usize len_ = 0;
+};
+
+}  // namespace
+
+void slice_error_fail(::kelp::str text, usize begin, usize end, Location loc) {
+    constexpr usize MAX_DISPLAY_LENGTH = 256;
+    auto [truncated, shown] = validations::truncate_to_char_boundary(text, MAX_DISPLAY_LENGTH);
+    ::kelp::str ellipsis = truncated ? ::kelp::str("[...]") : ::kelp::str("");
+    MessageBuf msg;
+
+    if (begin > text.len() || end > text.len()) {
+        usize oob = begin > text.len() ? begin : end;
+        msg.put("byte index ");
+        msg.put_usize(oob);
+        msg.put(" is out of bounds of `");
+        msg.put(shown);
+        msg.put("`");
+        msg.put(ellipsis);
+        core::panicking::panic(msg.text(), loc);
+    }
+    if (begin > end) {
+        msg.put("begin <= end (");
+        msg.put_usize(begin);
+        msg.put(" <= ");
+        msg.put_usize(end);
+        msg.put(") when slicing `");
+        msg.put(shown);
+        msg.put("`");
+        msg.put(ellipsis);
+        core::panicking::panic(msg.text(), loc);
+    }
+    usize index = text.is_char_boundary(begin) ? end : begin;
+    usize char_start = index;
+    while (!text.is_char_boundary(char_start)) --char_start;
+    const u8* p = text.as_ptr() + char_start;
+    validations::next_code_point(p);
+    usize char_end = static_cast<usize>(p - text.as_ptr());
+    msg.put("byte index ");
+    msg.put_usize(index);
+    msg.put(" is not a char boundary; it is inside ");
+    msg.put_char_debug(::kelp::str::from_utf8_unchecked(text.data() + char_start, char_end - char_start));
+    msg.put(" (bytes ");
+    msg.put_usize(char_start);
+    msg.put("..");
+    msg.put_usize(char_end);
+    msg.put(") of `");
+    msg.put(shown);
+    msg.put("`");
+    msg.put(ellipsis);
+    core::panicking::panic(msg.text(), loc);
+}
+
+}  // namespace kelp::core::str

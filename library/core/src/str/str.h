@@ -1,0 +1,10 @@
+// The text module: the `str` view, UTF-8 validation and decoding, character and UTF-16
+// iterators, the lossy view of arbitrary bytes, and the slicing panics.
+#pragma once
+
+#include "core/src/str/converts.h"
+#include "core/src/str/error.h"
+#include "core/src/str/iter.h"
+#include "core/src/str/lossy.h"
+#include "core/src/str/str_type.h"
+#include "core/src/str/validations.h"
