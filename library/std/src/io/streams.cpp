@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "std/src/io/utf8_seam.h"
+#include "core/src/str/converts.h"
 
 namespace kelp::std::io {
 
@@ -38,7 +38,7 @@ Result<usize> append_to_string(String& buf, F&& fill) {
         ~Rollback() { bytes.set_len(len); }
     } g{bytes, bytes.len()};
     Result<usize> ret = fill(bytes);
-    if (!detail::is_utf8(bytes.as_slice().subspan(g.len))) {
+    if (core::str::converts::from_utf8(bytes.as_slice().subspan(g.len)).is_err()) {
         if (ret.is_err()) return ret;
         return Err(Error::new_(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));
     }

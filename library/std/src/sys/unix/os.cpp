@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "std/src/io/utf8_seam.h"
+#include "core/src/str/converts.h"
 
 // The XSI-conforming strerror_r; the plain name is the GNU variant under _GNU_SOURCE.
 extern "C" int __xpg_strerror_r(int errnum, char* buf, ::std::size_t buflen);
@@ -20,7 +20,7 @@ String error_string(i32 code) {
     // A positive result (unknown number, short buffer) still leaves usable text in the buffer.
     usize n = ::std::strlen(buf);
     ::std::span<const u8> bytes(reinterpret_cast<const u8*>(buf), n);
-    return String::from(io::detail::str_from_utf8_or_panic(bytes));
+    return String::from(core::str::converts::from_utf8(bytes).unwrap());
 }
 
 }  // namespace kelp::std::sys::unix::os
