@@ -60,8 +60,14 @@ constexpr char_t to_ascii_lowercase(char_t c) { return is_ascii_uppercase(c) ? c
 constexpr bool eq_ignore_ascii_case(char_t a, char_t b) { return to_ascii_lowercase(a) == to_ascii_lowercase(b); }
 
 // The full lower-case mapping (one to three characters; U+0130 gives two).
-inline ToLowercase to_lowercase(char_t c) { return ToLowercase(unicode::unicode_data::conversions::to_lower(c)); }
+inline ToLowercase to_lowercase(char_t c) {
+    if (c < 0x80) return ToLowercase({to_ascii_lowercase(c), U'\0', U'\0'});
+    return ToLowercase(unicode::unicode_data::conversions::to_lower(c));
+}
 // The full upper-case mapping (one to three characters; U+00DF gives "SS").
-inline ToUppercase to_uppercase(char_t c) { return ToUppercase(unicode::unicode_data::conversions::to_upper(c)); }
+inline ToUppercase to_uppercase(char_t c) {
+    if (c < 0x80) return ToUppercase({to_ascii_uppercase(c), U'\0', U'\0'});
+    return ToUppercase(unicode::unicode_data::conversions::to_upper(c));
+}
 
 }  // namespace kelp::core::char_
