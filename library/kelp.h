@@ -1,4 +1,4 @@
-// libkelp for C++ users: the vocabulary types, allocation and growable buffers.
+// libkelp for C++ users: the vocabulary types, allocation, growable buffers and formatting.
 //
 // Bring the names in with `using namespace kelp::prelude;`. Never write `using namespace kelp;`:
 // the library's OS layer is the namespace `kelp::std`, which would make `std` ambiguous.
@@ -9,6 +9,7 @@
 #include "alloc/src/boxed/box_fn.h"
 #include "alloc/src/boxed/boxed.h"
 #include "alloc/src/collections/collections.h"
+#include "alloc/src/fmt/fmt.h"
 #include "alloc/src/raw_vec/raw_vec.h"
 #include "alloc/src/str/str.h"
 #include "alloc/src/string/string.h"
@@ -21,6 +22,7 @@
 #include "core/src/char/escape.h"
 #include "core/src/char/methods.h"
 #include "core/src/char/parse.h"
+#include "core/src/fmt/fmt.h"
 #include "core/src/num/num.h"
 #include "core/src/option/option.h"
 #include "core/src/panic/panic.h"

@@ -60,9 +60,9 @@ TEST(Result, CombinatorsAndTry) {
 }
 
 TEST(ResultDeathTest, UnwrapPanics) {
-    EXPECT_PANIC(half(1).unwrap(), "called `Result::unwrap()` on an `Err` value");
-    EXPECT_PANIC(half(2).unwrap_err(), "called `Result::unwrap_err()` on an `Ok` value");
-    EXPECT_PANIC(half(1).expect("halving"), "halving");
+    EXPECT_PANIC(half(1).unwrap(), "called `Result::unwrap()` on an `Err` value: \"odd\"");
+    EXPECT_PANIC(half(2).unwrap_err(), "called `Result::unwrap_err()` on an `Ok` value: 1");
+    EXPECT_PANIC(half(1).expect("halving"), "halving: \"odd\"");
 }
 
 TEST(Str, LiteralsCompareByBytes) {

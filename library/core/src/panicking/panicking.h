@@ -4,10 +4,17 @@
 
 #include "core/src/panic/location.h"
 
+namespace kelp::core::fmt {
+class Arguments;
+}
+
 namespace kelp::core::panicking {
 
 // Panics with a constant message.
 [[noreturn]] KELP_API void panic(::kelp::str msg, Location loc = Location::caller());
+
+// Panics with the formatted message (see KELP_PANIC).
+[[noreturn]] KELP_API void panic_fmt(const fmt::Arguments& args, Location loc = Location::caller());
 
 // Panics with "index out of bounds: the len is {len} but the index is {index}".
 [[noreturn]] KELP_API void panic_bounds_check(usize index, usize len, Location loc = Location::caller());

@@ -1,0 +1,246 @@
+#include "core/src/fmt/formatter.h"
+
+#include "core/src/fmt/arguments.h"
+#include "core/src/fmt/char_count.h"
+#include "core/src/fmt/parts.h"
+
+// Returns the error of a failed write at once.
+#define KELP_FMT_TRY(expr)                  \
+    do {                                    \
+        Result kelp_fmt_r_ = (expr);        \
+        if (kelp_fmt_r_.is_err()) return kelp_fmt_r_; \
+    } while (0)
+
+namespace kelp::core::fmt {
+
+namespace {
+
+constexpr usize encode_utf8(char32_t c, char (&buf)[4]) {
+    u32 v = static_cast<u32>(c);
+    if (v < 0x80) {
+        buf[0] = static_cast<char>(v);
+        return 1;
+    }
+    if (v < 0x800) {
+        buf[0] = static_cast<char>(0xC0 | (v >> 6));
+        buf[1] = static_cast<char>(0x80 | (v & 0x3F));
+        return 2;
+    }
+    if (v < 0x10000) {
+        buf[0] = static_cast<char>(0xE0 | (v >> 12));
+        buf[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        buf[2] = static_cast<char>(0x80 | (v & 0x3F));
+        return 3;
+    }
+    buf[0] = static_cast<char>(0xF0 | (v >> 18));
+    buf[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+    buf[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+    buf[3] = static_cast<char>(0x80 | (v & 0x3F));
+    return 4;
+}
+
+struct Split {
+    usize pre;
+    usize post;
+};
+
+// Fill characters before and after the text; an unspecified alignment takes `dflt`.
+Split split_padding(usize padding, u8 align, Alignment dflt) {
+    Alignment a = align >= ALIGN_UNKNOWN ? dflt : static_cast<Alignment>(align);
+    switch (a) {
+        case Alignment::Left: return {0, padding};
+        case Alignment::Right: return {padding, 0};
+        case Alignment::Center: return {padding / 2, (padding + 1) / 2};
+    }
+    return {0, padding};
+}
+
+constexpr char ZEROES[] = "0000000000000000000000000000000000000000000000000000000000000000";
+
+}  // namespace
+
+Result Write::write_char(char32_t c) {
+    char buf[4];
+    usize n = encode_utf8(c, buf);
+    return write_str(::kelp::str::from_utf8_unchecked(buf, n));
+}
+
+Result Write::write_fmt(const Arguments& args) { return write(*this, args); }
+
+Result Formatter::write_fmt(const Arguments& args) { return write(*buf_, args); }
+
+Result Formatter::write_fill(usize count) {
+    for (usize i = 0; i < count; ++i) KELP_FMT_TRY(buf_->write_char(fill_));
+    return Ok();
+}
+
+Result Formatter::pad(::kelp::str text) {
+    if (KELP_LIKELY(width_.is_none() && precision_.is_none())) return buf_->write_str(text);
+    const u8* p = text.as_ptr();
+    usize n = text.len();
+    if (precision_.is_some()) n = detail::char_offset(p, n, *precision_);
+    ::kelp::str cut = ::kelp::str::from_utf8_unchecked(p, n);
+    if (width_.is_none()) return buf_->write_str(cut);
+    usize width = *width_;
+    usize chars = detail::count_chars(p, n);
+    if (chars >= width) return buf_->write_str(cut);
+    Split s = split_padding(width - chars, align_, Alignment::Left);
+    KELP_FMT_TRY(write_fill(s.pre));
+    KELP_FMT_TRY(buf_->write_str(cut));
+    return write_fill(s.post);
+}
+
+Result Formatter::pad_integral(bool is_nonnegative, ::kelp::str prefix, ::kelp::str digits) {
+    usize needed = digits.len();
+    char32_t sign = 0;
+    if (!is_nonnegative) {
+        sign = U'-';
+        ++needed;
+    } else if (sign_plus()) {
+        sign = U'+';
+        ++needed;
+    }
+    bool use_prefix = alternate();
+    if (use_prefix) needed += detail::count_chars(prefix.as_ptr(), prefix.len());
+    auto write_head = [&]() -> Result {
+        if (sign != 0) KELP_FMT_TRY(buf_->write_char(sign));
+        if (use_prefix) return buf_->write_str(prefix);
+        return Ok();
+    };
+    if (KELP_LIKELY(width_.is_none()) || needed >= *width_) {
+        KELP_FMT_TRY(write_head());
+        return buf_->write_str(digits);
+    }
+    usize width = *width_;
+    if (sign_aware_zero_pad()) {
+        char32_t old_fill = fill_;
+        u8 old_align = align_;
+        fill_ = U'0';
+        align_ = static_cast<u8>(Alignment::Right);
+        KELP_FMT_TRY(write_head());
+        KELP_FMT_TRY(write_fill(width - needed));
+        KELP_FMT_TRY(buf_->write_str(digits));
+        fill_ = old_fill;
+        align_ = old_align;
+        return Ok();
+    }
+    Split s = split_padding(width - needed, align_, Alignment::Right);
+    KELP_FMT_TRY(write_fill(s.pre));
+    KELP_FMT_TRY(write_head());
+    KELP_FMT_TRY(buf_->write_str(digits));
+    return write_fill(s.post);
+}
+
+Result Formatter::write_formatted_parts(const Formatted& formatted) {
+    if (!formatted.sign.is_empty()) KELP_FMT_TRY(buf_->write_str(formatted.sign));
+    for (const Part& part : formatted.parts) {
+        switch (part.tag) {
+            case Part::Tag::Zero: {
+                usize n = part.zeros;
+                while (n > 64) {
+                    KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(ZEROES, 64)));
+                    n -= 64;
+                }
+                if (n > 0) KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(ZEROES, n)));
+                break;
+            }
+            case Part::Tag::Num: {
+                char digits[5];
+                usize len = part.len();
+                u16 v = part.value;
+                for (usize i = len; i-- > 0;) {
+                    digits[i] = static_cast<char>('0' + v % 10);
+                    v /= 10;
+                }
+                KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(digits, len)));
+                break;
+            }
+            case Part::Tag::Copy:
+                KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(part.bytes.data(), part.bytes.size())));
+                break;
+        }
+    }
+    return Ok();
+}
+
+Result Formatter::pad_formatted_parts(const Formatted& formatted) {
+    if (width_.is_none()) return write_formatted_parts(formatted);
+    usize width = *width_;
+    Formatted f = formatted;
+    char32_t old_fill = fill_;
+    u8 old_align = align_;
+    if (sign_aware_zero_pad()) {
+        // The sign goes before the zeros.
+        KELP_FMT_TRY(buf_->write_str(f.sign));
+        width = width > f.sign.len() ? width - f.sign.len() : 0;
+        f.sign = ::kelp::str();
+        fill_ = U'0';
+        align_ = static_cast<u8>(Alignment::Right);
+    }
+    usize len = f.len();
+    if (width <= len) {
+        KELP_FMT_TRY(write_formatted_parts(f));
+    } else {
+        Split s = split_padding(width - len, align_, Alignment::Right);
+        KELP_FMT_TRY(write_fill(s.pre));
+        KELP_FMT_TRY(write_formatted_parts(f));
+        KELP_FMT_TRY(write_fill(s.post));
+    }
+    fill_ = old_fill;
+    align_ = old_align;
+    return Ok();
+}
+
+Result write(Write& out, const Arguments& args) {
+    Formatter fmt(out);
+    auto pieces = args.pieces();
+    auto argv = args.args();
+    usize idx = 0;
+    if (!args.has_specs()) {
+        usize n = argv.size() < pieces.size() ? argv.size() : pieces.size();
+        for (; idx < n; ++idx) {
+            if (!pieces[idx].is_empty()) KELP_FMT_TRY(out.write_str(pieces[idx]));
+            KELP_FMT_TRY(argv[idx].formatter(argv[idx].value, fmt));
+        }
+    } else {
+        auto specs = args.specs();
+        auto count = [&](const CountSpec& c) -> Option<usize> {
+            switch (c.tag) {
+                case CountSpec::Tag::Literal: return Option<usize>(c.value);
+                case CountSpec::Tag::FromArgument: {
+                    const ArgumentV1& a = argv[c.value];
+                    if (a.is_count()) return Option<usize>(*static_cast<const usize*>(a.value));
+                    return {};
+                }
+                case CountSpec::Tag::Implied: break;
+            }
+            return {};
+        };
+        usize n = specs.size() < pieces.size() ? specs.size() : pieces.size();
+        for (; idx < n; ++idx) {
+            if (!pieces[idx].is_empty()) KELP_FMT_TRY(out.write_str(pieces[idx]));
+            const Placeholder& spec = specs[idx];
+            fmt.fill_ = spec.fill;
+            fmt.align_ = spec.align;
+            fmt.flags_ = spec.flags;
+            fmt.width_ = count(spec.width);
+            fmt.precision_ = count(spec.precision);
+            const ArgumentV1& a = argv[spec.position];
+            KELP_FMT_TRY(a.formatter(a.value, fmt));
+        }
+    }
+    if (idx < pieces.size()) KELP_FMT_TRY(out.write_str(pieces[idx]));
+    return Ok();
+}
+
+usize Arguments::estimated_capacity() const {
+    usize total = 0;
+    for (::kelp::str p : pieces_) total += p.len();
+    if (args_.empty()) return total;
+    if (!pieces_.empty() && pieces_[0].is_empty() && total < 16) return 0;
+    usize doubled = 0;
+    if (__builtin_mul_overflow(total, usize{2}, &doubled)) return 0;
+    return doubled;
+}
+
+}  // namespace kelp::core::fmt
