@@ -36,7 +36,45 @@ TEST(CString, NewRejectsAnyInteriorNulAndGivesTheBytesBack) {
     Vec<u8> back = CString::new_(::std::move(v)).unwrap_err().into_vec();
     EXPECT_EQ(back.as_ptr(), block);
     EXPECT_EQ(CString::new_(str("a\0b")).error().nul_position(), 1u);
-    EXPECT_EQ(NulError::description(), str("nul byte found in data"));
+    EXPECT_EQ(CString::new_(str("a\0b")).unwrap_err().description(), str("nul byte found in data"));
+}
+
+TEST(CString, NulErrorBecomesAnInvalidInputIoError) {
+    kelp::std::io::Error e = CString::new_(str("a\0b")).unwrap_err();
+    EXPECT_EQ(e.kind(), kelp::std::io::ErrorKind::InvalidInput);
+    EXPECT_EQ(e.description(), str("data provided contains a nul byte"));
+    EXPECT_EQ(e.raw_os_error(), None);
+}
+
+// A function that hands text to C propagates the conversion error as an I/O error.
+kelp::std::io::Result<usize> c_length(str s) {
+    CString c = KELP_TRY(CString::new_(s));
+    return Ok(::std::strlen(c.as_ptr()));
+}
+
+TEST(CString, NulErrorPropagatesThroughTry) {
+    EXPECT_EQ(c_length("four").unwrap(), 4u);
+    EXPECT_EQ(c_length("fo\0ur").unwrap_err().kind(), kelp::std::io::ErrorKind::InvalidInput);
+}
+
+TEST(CString, IntoStringGivesTheSameBufferBackOnInvalidUtf8) {
+    CString ok = CString::new_(str("h\u00e9llo")).unwrap();
+    const char* block = ok.as_ptr();
+    String s = ::std::move(ok).into_string().unwrap();
+    EXPECT_EQ(s, str("h\u00e9llo"));
+    EXPECT_EQ(reinterpret_cast<const char*>(s.as_ptr()), block);
+
+    CString bad = CString::new_(Vec<u8>{'a', 0xFF, 'b'}).unwrap();
+    block = bad.as_ptr();
+    auto r = ::std::move(bad).into_string();
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error().utf8_error().valid_up_to(), 1u);
+    EXPECT_EQ(r.error().description(), str("C string contained non-utf8 bytes"));
+    ASSERT_TRUE(r.error().source().is_some());
+    EXPECT_EQ(r.error().source()->description(), str("invalid utf-8: corrupt contents"));
+    CString back = ::std::move(r).unwrap_err().into_cstring();
+    EXPECT_EQ(back.as_ptr(), block);
+    EXPECT_EQ(text(back.as_bytes_with_nul()), ::std::string("a\xff" "b\0", 4));
 }
 
 TEST(CString, ConversionsKeepTheBytesAndNoSpareCapacity) {
@@ -132,6 +170,17 @@ TEST(CStr, FromBytesWithNulNeedsExactlyOneTrailingNul) {
             EXPECT_EQ(r.error().description(), str::from_c_str(c.description));
         }
     }
+}
+
+TEST(CStr, TextViews) {
+    CStr good = CStr::from_ptr("caf\xc3\xa9");
+    EXPECT_EQ(good.to_str().unwrap(), str("caf\u00e9"));
+    EXPECT_TRUE(good.to_string_lossy().is_borrowed());
+    CStr bad = CStr::from_ptr("a\xffz\xe2\x82");
+    EXPECT_EQ(bad.to_str().unwrap_err().valid_up_to(), 1u);
+    auto lossy = bad.to_string_lossy();
+    EXPECT_TRUE(lossy.is_owned());
+    EXPECT_EQ(lossy.get(), str("a\uFFFDz\uFFFD"));
 }
 
 TEST(CStr, DefaultOwnedCopiesAndOrdering) {

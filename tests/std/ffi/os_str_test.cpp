@@ -28,6 +28,23 @@ TEST(OsString, BytesGoInAndOutUnchanged) {
     EXPECT_EQ(from_string, str("no copy"));
 }
 
+TEST(OsString, TextConversions) {
+    OsString good = OsString::from(str("\u00e9t\u00e9"));
+    EXPECT_EQ(good.as_os_str().to_str(), Some(str("\u00e9t\u00e9")));
+    EXPECT_TRUE(good.as_os_str().to_string_lossy().is_borrowed());
+    const u8* block = good.as_bytes().data();
+    String s = ::std::move(good).into_string().unwrap();
+    EXPECT_EQ(s.as_ptr(), block);
+
+    OsString bad = OsString::from_vec(Vec<u8>{'x', 0xFF, 0xC3});
+    EXPECT_EQ(bad.as_os_str().to_str(), None);
+    EXPECT_EQ(bad.as_os_str().to_string_lossy().get(), str("x\uFFFD\uFFFD"));
+    block = bad.as_bytes().data();
+    OsString back = ::std::move(bad).into_string().unwrap_err();
+    EXPECT_EQ(back.as_bytes().data(), block);
+    EXPECT_EQ(::std::move(back).into_vec(), (Vec<u8>{'x', 0xFF, 0xC3}));
+}
+
 TEST(OsString, PushAndAsciiCaseCopies) {
     OsString s = OsString::from(str("Hello"));
     s.push(OsStr::new_(", "));

@@ -99,7 +99,7 @@ TEST(SystemTime, DurationSinceTheEpochAndBeforeIt) {
     auto r = early.duration_since(UNIX_EPOCH);
     ASSERT_TRUE(r.is_err());
     EXPECT_EQ(r.error().duration(), Duration::new_(3, 250));
-    EXPECT_EQ(kelp::std::time::SystemTimeError::description(), str("other time was not earlier than self"));
+    EXPECT_EQ(r.error().description(), str("other time was not earlier than self"));
     EXPECT_EQ(UNIX_EPOCH.duration_since(early).unwrap(), Duration::new_(3, 250));
     EXPECT_TRUE(early.elapsed().is_ok());
     EXPECT_EQ(UNIX_EPOCH.checked_add(Duration::new_(static_cast<u64>(I64_MAX) + 1, 0)), None);

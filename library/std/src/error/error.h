@@ -9,7 +9,7 @@ namespace kelp::std::error {
 
 // An error value that can describe itself and name the error that caused it. Implementations
 // must be safe to send to and share between threads when boxed into an `io::Error`.
-class Error {
+class KELP_API Error {
 public:
     virtual ~Error() = default;
 
@@ -29,7 +29,7 @@ protected:
 };
 
 // An owned message used as an error payload. Its description is the message.
-class StringError final : public Error {
+class KELP_API StringError final : public Error {
 public:
     explicit StringError(String message) : message_(::std::move(message)) {}
     ::kelp::str as_str() const { return message_.as_str(); }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/src/str/converts.h"
+
 namespace kelp::std::ffi::c_str {
 
 namespace {
@@ -36,6 +38,12 @@ Result<CStr, FromBytesWithNulError> CStr::from_bytes_with_nul(::std::span<const 
     if (*nul + 1 != bytes.size()) return Err(FromBytesWithNulError::interior_nul(*nul));
     return Ok(from_bytes_with_nul_unchecked(bytes));
 }
+
+Result<::kelp::str, Utf8Error> CStr::to_str() const { return core::str::converts::from_utf8(to_bytes()); }
+
+Cow<::kelp::str> CStr::to_string_lossy() const { return String::from_utf8_lossy(to_bytes()); }
+
+NulError::operator io::Error() && { return io::Error::new_(io::ErrorKind::InvalidInput, "data provided contains a nul byte"); }
 
 CString CStr::to_owned() const {
     ::std::span<const u8> bytes = to_bytes_with_nul();
@@ -111,6 +119,13 @@ Vec<u8> CString::into_bytes_with_nul() && {
     usize n;
     u8* p = inner_.into_raw(n);
     return Vec<u8>::from_raw_parts(p, n, n);
+}
+
+Result<String, IntoStringError> CString::into_string() && {
+    Result<::kelp::str, Utf8Error> text = as_c_str().to_str();
+    // Invalid: the same allocation goes back inside the error, NUL and all.
+    if (text.is_err()) return Err(IntoStringError(::std::move(*this), text.error()));
+    return Ok(String::from_utf8_unchecked(::std::move(*this).into_bytes()));
 }
 
 }  // namespace kelp::std::ffi::c_str

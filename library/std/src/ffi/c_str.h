@@ -5,25 +5,46 @@
 #include <compare>
 #include <span>
 
+#include "alloc/src/borrow/borrow.h"
 #include "alloc/src/boxed/boxed.h"
 #include "alloc/src/string/string.h"
 #include "alloc/src/vec/vec.h"
 #include "core/src/result/result.h"
+#include "core/src/str/error.h"
+#include "std/src/error/error.h"
+#include "std/src/io/error.h"
 
 namespace kelp::std::ffi::c_str {
 
 class CString;
+class IntoStringError;
+
+namespace detail {
+// `Utf8Error` seen through the error interface, so that it can be named as a source.
+class Utf8Source final : public ::kelp::std::error::Error {
+public:
+    explicit Utf8Source(Utf8Error e) : e_(e) {}
+    Utf8Error get() const { return e_; }
+    ::kelp::str description() const override { return Utf8Error::description(); }
+
+private:
+    Utf8Error e_;
+};
+}  // namespace detail
 
 // Where the first interior NUL was found, with the caller's bytes given back.
 // Display "nul byte found in provided data at position: {}".
-class NulError {
+class NulError final : public ::kelp::std::error::Error {
 public:
     NulError(usize position, Vec<u8> bytes) : pos_(position), bytes_(::std::move(bytes)) {}
     usize nul_position() const { return pos_; }
     ::std::span<const u8> as_bytes() const { return bytes_.as_slice(); }
     Vec<u8> into_vec() && { return ::std::move(bytes_); }
-    static ::kelp::str description() { return "nul byte found in data"; }
+    ::kelp::str description() const override { return "nul byte found in data"; }
     NulError clone() const { return NulError(pos_, bytes_.clone()); }
+    // What every operation handing a string to the OS reports for an interior NUL: kind
+    // InvalidInput, message "data provided contains a nul byte" (the position is not kept).
+    KELP_API operator io::Error() &&;
     friend bool operator==(const NulError& a, const NulError& b) { return a.pos_ == b.pos_ && a.bytes_ == b.bytes_; }
 
 private:
@@ -36,7 +57,7 @@ enum class FromBytesWithNulErrorKind { InteriorNul, NotNulTerminated };
 
 // Display "data provided contains an interior nul byte at byte pos {}" or "data provided is not
 // nul terminated".
-class FromBytesWithNulError {
+class FromBytesWithNulError final : public ::kelp::std::error::Error {
 public:
     static FromBytesWithNulError interior_nul(usize pos) { return {FromBytesWithNulErrorKind::InteriorNul, pos}; }
     static FromBytesWithNulError not_nul_terminated() { return {FromBytesWithNulErrorKind::NotNulTerminated, 0}; }
@@ -46,8 +67,10 @@ public:
         if (kind_ == FromBytesWithNulErrorKind::InteriorNul) return pos_;
         return None;
     }
-    KELP_API ::kelp::str description() const;
-    friend bool operator==(const FromBytesWithNulError&, const FromBytesWithNulError&) = default;
+    KELP_API ::kelp::str description() const override;
+    friend bool operator==(const FromBytesWithNulError& a, const FromBytesWithNulError& b) {
+        return a.kind_ == b.kind_ && a.pos_ == b.pos_;
+    }
 
 private:
     FromBytesWithNulError(FromBytesWithNulErrorKind k, usize p) : kind_(k), pos_(p) {}
@@ -58,7 +81,7 @@ private:
 // As `FromBytesWithNulError`, with the caller's buffer given back.
 // Display "data provided contains an interior nul byte at pos {}" or "data provided is not nul
 // terminated".
-class FromVecWithNulError {
+class FromVecWithNulError final : public ::kelp::std::error::Error {
 public:
     FromVecWithNulError(FromBytesWithNulError error, Vec<u8> bytes) : error_(error), bytes_(::std::move(bytes)) {}
     FromBytesWithNulErrorKind kind() const { return error_.kind(); }
@@ -98,6 +121,11 @@ public:
     // The byte count without the NUL.
     usize count_bytes() const { return len_ - 1; }
     bool is_empty() const { return len_ == 1; }
+
+    // `to_bytes()` as text, or where it stops being UTF-8.
+    KELP_API Result<::kelp::str, Utf8Error> to_str() const;
+    // `to_bytes()` as text, borrowed when valid, else a copy with U+FFFD for each invalid sequence.
+    KELP_API Cow<::kelp::str> to_string_lossy() const;
 
     // Copies into a new C string (one allocation of exactly the length with the NUL).
     KELP_API CString to_owned() const;
@@ -162,6 +190,9 @@ public:
     // The bytes without the NUL.
     KELP_API Vec<u8> into_bytes() &&;
     KELP_API Vec<u8> into_bytes_with_nul() &&;
+    // The bytes without the NUL as a String (no copy), or, when they are not UTF-8, the error
+    // holding this same C string.
+    KELP_API Result<String, IntoStringError> into_string() &&;
 
     CStr as_c_str() const { return CStr::from_bytes_with_nul_unchecked(as_bytes_with_nul()); }
     operator CStr() const { return as_c_str(); }
@@ -178,6 +209,24 @@ private:
     friend class CStr;
     explicit CString(Box<u8[]> inner) : inner_(::std::move(inner)) {}
     Box<u8[]> inner_;  // the bytes and the NUL, allocated exactly
+};
+
+// A C string that was not UTF-8, given back unchanged with the validation error.
+// Display "C string contained non-utf8 bytes"; its source is the UTF-8 error.
+class IntoStringError final : public ::kelp::std::error::Error {
+public:
+    IntoStringError(CString inner, Utf8Error error) : inner_(::std::move(inner)), error_(error) {}
+    CString into_cstring() && { return ::std::move(inner_); }
+    const CString& as_cstring() const { return inner_; }
+    Utf8Error utf8_error() const { return error_.get(); }
+    ::kelp::str description() const override { return "C string contained non-utf8 bytes"; }
+    Option<const ::kelp::std::error::Error&> source() const override {
+        return Option<const ::kelp::std::error::Error&>(error_);
+    }
+
+private:
+    CString inner_;
+    detail::Utf8Source error_;
 };
 
 }  // namespace kelp::std::ffi::c_str

@@ -11,6 +11,7 @@ using c_str::CString;
 using c_str::FromBytesWithNulError;
 using c_str::FromBytesWithNulErrorKind;
 using c_str::FromVecWithNulError;
+using c_str::IntoStringError;
 using c_str::NulError;
 using os_str::OsStr;
 using os_str::OsString;

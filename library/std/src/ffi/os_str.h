@@ -29,6 +29,11 @@ public:
     bool is_empty() const { return inner_.is_empty(); }
     Slice as_inner() const { return inner_; }
 
+    // The text when the bytes are UTF-8.
+    Option<::kelp::str> to_str() const { return inner_.to_str(); }
+    // Borrowed text when valid, else a copy with U+FFFD for each invalid sequence.
+    Cow<::kelp::str> to_string_lossy() const { return inner_.to_string_lossy(); }
+
     inline OsString to_os_string() const;
     inline OsString to_owned() const;
     // Copies into `target`, keeping its allocation where it is large enough.
@@ -81,6 +86,12 @@ public:
     operator OsStr() const { return as_os_str(); }
     ::std::span<const u8> as_bytes() const { return inner_.as_slice().as_bytes(); }
     Vec<u8> into_vec() && { return ::std::move(inner_).into_vec(); }
+    // The text (no copy) when the bytes are UTF-8, else this same OS string back.
+    Result<String, OsString> into_string() && {
+        Result<String, Buf> r = ::std::move(inner_).into_string();
+        if (r.is_err()) return Err(OsString(::std::move(r).unwrap_err_unchecked()));
+        return Ok(::std::move(r).unwrap_unchecked());
+    }
     const Buf& as_inner() const { return inner_; }
     Buf into_inner() && { return ::std::move(inner_); }
 

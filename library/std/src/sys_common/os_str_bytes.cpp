@@ -2,12 +2,24 @@
 
 #include <cstring>
 
+#include "core/src/str/converts.h"
+
 namespace kelp::std::sys_common::os_str_bytes {
 
 namespace {
 constexpr u8 lower(u8 b) { return b >= 'A' && b <= 'Z' ? static_cast<u8>(b + 32) : b; }
 constexpr u8 upper(u8 b) { return b >= 'a' && b <= 'z' ? static_cast<u8>(b - 32) : b; }
 }  // namespace
+
+Option<::kelp::str> Slice::to_str() const { return core::str::converts::from_utf8(inner_).ok(); }
+
+Cow<::kelp::str> Slice::to_string_lossy() const { return String::from_utf8_lossy(inner_); }
+
+Result<String, Buf> Buf::into_string() && {
+    Result<String, alloc::string::FromUtf8Error> r = String::from_utf8(::std::move(inner_));
+    if (r.is_err()) return Err(Buf(::std::move(r).unwrap_err_unchecked().into_bytes()));
+    return Ok(::std::move(r).unwrap_unchecked());
+}
 
 Buf Slice::to_ascii_lowercase() const {
     Buf b = to_owned();

@@ -5,6 +5,7 @@
 #include <compare>
 #include <span>
 
+#include "alloc/src/borrow/borrow.h"
 #include "alloc/src/string/string.h"
 #include "alloc/src/vec/vec.h"
 
@@ -22,6 +23,10 @@ public:
     usize len() const { return inner_.size(); }
     bool is_empty() const { return inner_.empty(); }
 
+    // The bytes as text when they are UTF-8.
+    KELP_API Option<::kelp::str> to_str() const;
+    // Borrowed text when valid, else a copy with U+FFFD for each invalid sequence.
+    KELP_API Cow<::kelp::str> to_string_lossy() const;
     Buf to_owned() const;
     // Copies into `buf`, keeping its allocation where it is large enough.
     void clone_into(Buf& buf) const;
@@ -52,6 +57,8 @@ public:
 
     Slice as_slice() const { return Slice::from_u8_slice(inner_.as_slice()); }
     Vec<u8> into_vec() && { return ::std::move(inner_); }
+    // The bytes as a String (no copy) when they are UTF-8, else this same buffer.
+    KELP_API Result<String, Buf> into_string() &&;
     Vec<u8>& as_mut_vec() { return inner_; }
     void push_slice(Slice s) { inner_.extend_from_slice(s.as_bytes()); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/src/time/duration.h"
+#include "std/src/error/error.h"
 #include "std/src/sys/unix/time.h"
 
 namespace kelp::std::time {
@@ -71,12 +72,12 @@ private:
 
 // By how much the second time of `SystemTime::duration_since` was later than the first.
 // Display "second time provided was later than self".
-class SystemTimeError {
+class SystemTimeError final : public ::kelp::std::error::Error {
 public:
     explicit SystemTimeError(Duration d) : d_(d) {}
     Duration duration() const { return d_; }
-    static ::kelp::str description() { return "other time was not earlier than self"; }
-    friend bool operator==(const SystemTimeError&, const SystemTimeError&) = default;
+    ::kelp::str description() const override { return "other time was not earlier than self"; }
+    friend bool operator==(const SystemTimeError& a, const SystemTimeError& b) { return a.d_ == b.d_; }
 
 private:
     Duration d_;

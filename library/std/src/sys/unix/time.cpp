@@ -1,19 +1,13 @@
 #include "std/src/sys/unix/time.h"
 
-#include <errno.h>
 #include <time.h>
+
+#include "std/src/sys/unix/unix.h"
 
 namespace kelp::std::sys::unix::time {
 
 namespace {
 constexpr i64 NSEC_PER_SEC = 1'000'000'000;
-
-// Stand-in until the I/O error type is available: the same message prefix as unwrapping the
-// OS error.
-[[noreturn]] KELP_COLD void clock_failed(int err) {
-    core::panicking::detail::panic_usize1("called `Result::unwrap()` on an `Err` value: Os { code: ", static_cast<usize>(err),
-                                          " }", Location::caller());
-}
 
 // self >= other. The seconds difference of two i64 always fits a u64.
 Duration difference(const Timespec& a, const Timespec& b) {
@@ -25,8 +19,8 @@ Duration difference(const Timespec& a, const Timespec& b) {
 
 Timespec Timespec::now(int clock) {
     struct timespec ts;
-    if (::clock_gettime(static_cast<clockid_t>(clock), &ts) == -1) [[unlikely]]
-        clock_failed(errno);
+    // Only an invalid clock id can fail; that is a bug here, so it panics.
+    cvt(::clock_gettime(static_cast<clockid_t>(clock), &ts)).unwrap();
     return {static_cast<i64>(ts.tv_sec), static_cast<i64>(ts.tv_nsec)};
 }
 

@@ -1,0 +1,69 @@
+// Clock reads and duration text: Instant::now() against clock_gettime(CLOCK_MONOTONIC) and
+// std::chrono::steady_clock::now(); the debug text of a duration against snprintf("%.3fms").
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "kelp.h"
+
+using namespace kelp::prelude;
+using kelp::Duration;
+using kelp::std::time::Instant;
+
+static void BM_Instant_now(benchmark::State& state) {
+    for (auto _ : state) {
+        Instant i = Instant::now();
+        benchmark::DoNotOptimize(i);
+    }
+}
+BENCHMARK(BM_Instant_now);
+
+static void BM_clock_gettime_monotonic(benchmark::State& state) {
+    for (auto _ : state) {
+        struct timespec ts;
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        benchmark::DoNotOptimize(ts);
+    }
+}
+BENCHMARK(BM_clock_gettime_monotonic);
+
+static void BM_steady_clock_now(benchmark::State& state) {
+    for (auto _ : state) {
+        auto t = ::std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(t);
+    }
+}
+BENCHMARK(BM_steady_clock_now);
+
+// Milliseconds with three decimals, the common "elapsed" report.
+static const Duration SAMPLES[] = {Duration::from_nanos(1'234'567), Duration::from_nanos(999'999'999),
+                                   Duration::from_nanos(12'000'500), Duration::from_nanos(5'000'000)};
+
+static void BM_Duration_debug_text_ms3(benchmark::State& state) {
+    usize i = 0;
+    char out[64];
+    for (auto _ : state) {
+        auto t = kelp::core::time::detail::debug_text(SAMPLES[i++ & 3], Some(usize{3}), false);
+        ::std::memcpy(out, t.head, t.head_len);
+        ::std::memcpy(out + t.head_len, t.unit.data(), t.unit.len());
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_Duration_debug_text_ms3);
+
+static void BM_snprintf_ms3(benchmark::State& state) {
+    usize i = 0;
+    char out[64];
+    for (auto _ : state) {
+        Duration d = SAMPLES[i++ & 3];
+        int n = ::snprintf(out, sizeof out, "%.3fms", static_cast<double>(d.as_nanos()) / 1e6);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_snprintf_ms3);
+
+BENCHMARK_MAIN();
