@@ -1,6 +1,14 @@
 #include "core/src/char/parse.h"
 
+#include "core/src/num/error.h"
+
 namespace kelp::core::char_::convert {
+
+namespace {
+::kelp::str kind_name(CharErrorKind kind) {
+    return kind == CharErrorKind::EmptyString ? ::kelp::str("EmptyString") : ::kelp::str("TooManyChars");
+}
+}  // namespace
 
 ::kelp::str ParseCharError::description() const {
     return kind_ == CharErrorKind::EmptyString ? ::kelp::str("cannot parse char from empty string")
@@ -25,3 +33,15 @@ namespace kelp::core::str {
 }
 
 }  // namespace kelp::core::str
+
+namespace kelp::core::fmt {
+Result Debug<core::char_::CharErrorKind>::fmt(core::char_::CharErrorKind kind, Formatter& f) {
+    return f.write_str(core::char_::convert::kind_name(kind));
+}
+Result Display<core::char_::ParseCharError>::fmt(const core::char_::ParseCharError& e, Formatter& f) {
+    return f.pad(e.description());
+}
+Result Debug<core::char_::ParseCharError>::fmt(const core::char_::ParseCharError& e, Formatter& f) {
+    return core::num::detail::debug_one_field(f, "ParseCharError", "kind", core::char_::convert::kind_name(e.kind()));
+}
+}  // namespace kelp::core::fmt

@@ -39,3 +39,21 @@ struct FromStr<char32_t> {
     KELP_API static ::kelp::Result<char32_t, Err> from_str(::kelp::str text);
 };
 }  // namespace kelp::core::str
+
+namespace kelp::core::fmt {
+// The name of the kind ("EmptyString"), written as it is.
+template <>
+struct Debug<core::char_::CharErrorKind> {
+    KELP_API static Result fmt(core::char_::CharErrorKind kind, Formatter& f);
+};
+// The message through `pad`.
+template <>
+struct Display<core::char_::ParseCharError> {
+    KELP_API static Result fmt(const core::char_::ParseCharError& e, Formatter& f);
+};
+// "ParseCharError { kind: EmptyString }".
+template <>
+struct Debug<core::char_::ParseCharError> {
+    KELP_API static Result fmt(const core::char_::ParseCharError& e, Formatter& f);
+};
+}  // namespace kelp::core::fmt

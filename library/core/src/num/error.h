@@ -2,8 +2,8 @@
 // between integer types (`TryFromIntError`).
 #pragma once
 
-#include "core/src/primitive.h"
-#include "core/src/str/str_type.h"
+#include "core/src/fmt/formatter.h"
+#include "core/src/fmt/traits.h"
 
 namespace kelp::core::num::error {
 
@@ -48,3 +48,37 @@ using error::IntErrorKind;
 using error::ParseIntError;
 using error::TryFromIntError;
 }  // namespace kelp::core::num
+
+namespace kelp::core::num::detail {
+// Writes the debug form of a record with one field, "Name { field: value }" (or "Name(value)" when
+// `field` is empty), and the multi-line form under `{:#?}`. The value is preformatted text.
+fmt::Result debug_one_field(fmt::Formatter& f, ::kelp::str name, ::kelp::str field, ::kelp::str value);
+}  // namespace kelp::core::num::detail
+
+namespace kelp::core::fmt {
+// The name of the kind ("InvalidDigit"), written as it is.
+template <>
+struct Debug<core::num::IntErrorKind> {
+    KELP_API static Result fmt(core::num::IntErrorKind kind, Formatter& f);
+};
+// The message through `pad`.
+template <>
+struct Display<core::num::ParseIntError> {
+    KELP_API static Result fmt(const core::num::ParseIntError& e, Formatter& f);
+};
+// "ParseIntError { kind: InvalidDigit }".
+template <>
+struct Debug<core::num::ParseIntError> {
+    KELP_API static Result fmt(const core::num::ParseIntError& e, Formatter& f);
+};
+// The message through `pad`.
+template <>
+struct Display<core::num::TryFromIntError> {
+    KELP_API static Result fmt(const core::num::TryFromIntError& e, Formatter& f);
+};
+// "TryFromIntError(())".
+template <>
+struct Debug<core::num::TryFromIntError> {
+    KELP_API static Result fmt(const core::num::TryFromIntError& e, Formatter& f);
+};
+}  // namespace kelp::core::fmt

@@ -1,5 +1,7 @@
 #include "core/src/str/parse.h"
 
+#include "core/src/num/error.h"
+
 namespace kelp::core::str {
 
 ::kelp::str error::ParseBoolError::description() const { return "failed to parse bool"; }
@@ -11,3 +13,12 @@ namespace kelp::core::str {
 }
 
 }  // namespace kelp::core::str
+
+namespace kelp::core::fmt {
+Result Display<core::str::ParseBoolError>::fmt(const core::str::ParseBoolError&, Formatter& f) {
+    return f.pad("provided string was not `true` or `false`");
+}
+Result Debug<core::str::ParseBoolError>::fmt(const core::str::ParseBoolError&, Formatter& f) {
+    return core::num::detail::debug_one_field(f, "ParseBoolError", "_priv", "()");
+}
+}  // namespace kelp::core::fmt

@@ -2,8 +2,8 @@
 // error `ParseBoolError`. Integer, non-zero and char parsing specialise `FromStr` in their modules.
 #pragma once
 
-#include "core/src/result/result.h"
-#include "core/src/str/str_type.h"
+#include "core/src/fmt/formatter.h"
+#include "core/src/fmt/traits.h"
 
 namespace kelp::core::str {
 
@@ -36,3 +36,16 @@ struct FromStr<bool> {
 };
 
 }  // namespace kelp::core::str
+
+namespace kelp::core::fmt {
+// "provided string was not `true` or `false`" through `pad`.
+template <>
+struct Display<core::str::ParseBoolError> {
+    KELP_API static Result fmt(const core::str::ParseBoolError& e, Formatter& f);
+};
+// "ParseBoolError { _priv: () }".
+template <>
+struct Debug<core::str::ParseBoolError> {
+    KELP_API static Result fmt(const core::str::ParseBoolError& e, Formatter& f);
+};
+}  // namespace kelp::core::fmt
