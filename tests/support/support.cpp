@@ -86,6 +86,41 @@ ChildResult run_program(const ::std::string& name, const ::std::vector<::std::st
     return r;
 }
 
+namespace {
+thread_local ::std::string LAST_PANIC_LOCATION;
+}
+
+QuietPanics::QuietPanics() : previous_(::kelp::std::panicking::take_hook()) {
+    ::kelp::std::panicking::set_hook([](const ::kelp::PanicInfo& info) {
+        const ::kelp::Location& loc = info.location().unwrap();
+        LAST_PANIC_LOCATION = ::std::string(loc.file().view()) + ":" + ::std::to_string(loc.line()) + ":" +
+                              ::std::to_string(loc.column());
+    });
+}
+
+QuietPanics::~QuietPanics() { ::kelp::std::panicking::set_hook(::std::move(previous_)); }
+
+::std::string QuietPanics::last_location() { return LAST_PANIC_LOCATION; }
+
+::testing::AssertionResult check_panic(const char* statement, ::kelp::Result<::kelp::Unit, ::kelp::Box<::kelp::Any>> outcome,
+                                       ::std::string_view expected) {
+    if (outcome.is_ok())
+        return ::testing::AssertionFailure() << "`" << statement << "` returned instead of panicking with \""
+                                             << expected << "\"";
+    const ::kelp::Box<::kelp::Any>& payload = outcome.error();
+    ::std::string_view text;
+    if (auto s = payload.downcast_ref<::kelp::str>())
+        text = s->view();
+    else if (auto owned = payload.downcast_ref<::kelp::String>())
+        text = owned->as_str().view();
+    else
+        return ::testing::AssertionFailure() << "`" << statement << "` panicked with a payload that is not text, at "
+                                             << QuietPanics::last_location();
+    if (text == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "`" << statement << "` panicked with \"" << text << "\" instead of \""
+                                         << expected << "\", at " << QuietPanics::last_location();
+}
+
 void TempDir::SetUp() {
     const char* base = ::getenv("TMPDIR");
     ::std::string tmpl = ::std::string(base && *base ? base : "/tmp") + "/kelp-test-XXXXXX";

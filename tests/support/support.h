@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelp.h"
@@ -45,7 +46,31 @@ protected:
 
 }  // namespace kelp_test
 
-// Expects `statement` to panic with exactly `message`. Until panics can be caught in-process the
-// statement runs in a forked child that must die with the panic report on standard error.
-#define EXPECT_PANIC(statement, message)                                                             \
-    EXPECT_DEATH(statement, ::testing::HasSubstr(::kelp_test::panic_report_prefix(message)))
+namespace kelp_test {
+// Installs a silent panic hook that remembers where the last panic was raised, and restores the
+// previous hook when destroyed.
+class QuietPanics {
+public:
+    QuietPanics();
+    ~QuietPanics();
+    QuietPanics(const QuietPanics&) = delete;
+    QuietPanics& operator=(const QuietPanics&) = delete;
+    static ::std::string last_location();
+
+private:
+    ::kelp::std::panicking::Hook previous_;
+};
+
+// Success when `outcome` is a panic whose payload (a str or a String) is exactly `expected`.
+::testing::AssertionResult check_panic(const char* statement, ::kelp::Result<::kelp::Unit, ::kelp::Box<::kelp::Any>> outcome,
+                                       ::std::string_view expected);
+}  // namespace kelp_test
+
+// Expects `statement` to panic with exactly `message` (the payload text). The statement runs
+// in-process inside a catch boundary, with the panic report silenced.
+#define EXPECT_PANIC(statement, message)                                                              \
+    do {                                                                                              \
+        ::kelp_test::QuietPanics kelp_quiet_panics_;                                                  \
+        EXPECT_TRUE(::kelp_test::check_panic(#statement, ::kelp::std::panic::catch_unwind([&] { statement; }), \
+                                             message));                                               \
+    } while (0)

@@ -68,7 +68,7 @@ TEST(RawVec, ShrinkToFit) {
     EXPECT_EQ(boxed[2], 6u);
 }
 
-TEST(RawVecDeathTest, OverflowAndShrinkPanics) {
+TEST(RawVec, OverflowAndShrinkPanics) {
     EXPECT_PANIC(Vec<u64>::with_capacity(static_cast<usize>(1) << 62), "capacity overflow");
     EXPECT_PANIC(
         {

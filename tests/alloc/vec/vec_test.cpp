@@ -44,7 +44,7 @@ TEST(Vec, NonRelocatableElements) {
     EXPECT_EQ(v[99], "99");
 }
 
-TEST(VecDeathTest, IndexPanicsNameBothNumbers) {
+TEST(Vec, IndexPanicsNameBothNumbers) {
     EXPECT_PANIC((void)(Vec<int>{1, 2})[2], "index out of bounds: the len is 2 but the index is 2");
     EXPECT_PANIC((Vec<int>{1}).insert(3, 0), "insertion index (is 3) should be <= len (is 1)");
     EXPECT_PANIC((Vec<int>{1}).remove(1), "removal index (is 1) should be < len (is 1)");
@@ -69,7 +69,7 @@ TEST(String, PushAndGrowth) {
     EXPECT_EQ(String::from("xyz").clone(), str("xyz"));
 }
 
-TEST(StringDeathTest, TruncateInsideCharacterPanics) {
+TEST(String, TruncateInsideCharacterPanics) {
     EXPECT_PANIC(String::from("é").truncate(1), "assertion failed: self.is_char_boundary(new_len)");
 }
 

@@ -33,7 +33,7 @@ TEST(Option, ReferencesBorrowAndAsRef) {
     EXPECT_EQ(s.as_mut().map([](String& v) { return v.len(); }), Some(usize{2}));
 }
 
-TEST(OptionDeathTest, UnwrapAndExpectPanicWithTheirMessages) {
+TEST(Option, UnwrapAndExpectPanicWithTheirMessages) {
     EXPECT_PANIC(Option<int>().unwrap(), "called `Option::unwrap()` on a `None` value");
     EXPECT_PANIC(Option<int>().expect("the value was needed"), "the value was needed");
 }
@@ -59,7 +59,7 @@ TEST(Result, CombinatorsAndTry) {
     EXPECT_EQ(half(8).and_then(half).unwrap(), 2);
 }
 
-TEST(ResultDeathTest, UnwrapPanics) {
+TEST(Result, UnwrapPanics) {
     EXPECT_PANIC(half(1).unwrap(), "called `Result::unwrap()` on an `Err` value: \"odd\"");
     EXPECT_PANIC(half(2).unwrap_err(), "called `Result::unwrap_err()` on an `Ok` value: 1");
     EXPECT_PANIC(half(1).expect("halving"), "halving: \"odd\"");
@@ -105,7 +105,7 @@ TEST(RefCell, BorrowRulesAreChecked) {
     EXPECT_EQ(*c.borrow(), 5);
 }
 
-TEST(RefCellDeathTest, ConflictingBorrowsPanic) {
+TEST(RefCell, ConflictingBorrowsPanic) {
     EXPECT_PANIC(
         {
             RefCell<int> c(1);

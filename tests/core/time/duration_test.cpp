@@ -68,7 +68,7 @@ TEST(Duration, Operators) {
     EXPECT_EQ(d, Duration::new_(0, 950'000'000));
 }
 
-TEST(DurationDeathTest, OperatorsPanicWithFixedTexts) {
+TEST(Duration, OperatorsPanicWithFixedTexts) {
     EXPECT_PANIC((void)Duration::new_(U64_MAX, 1'000'000'000u), "overflow in Duration::new");
     EXPECT_PANIC((void)(Duration::MAX + Duration::from_nanos(1)), "overflow when adding durations");
     EXPECT_PANIC((void)(Duration::ZERO - Duration::from_nanos(1)), "overflow when subtracting durations");

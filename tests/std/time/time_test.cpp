@@ -79,7 +79,7 @@ TEST(Instant, LaterEarlierInstantsSaturateOrGiveNothing) {
     EXPECT_EQ(a.checked_sub(Duration::MAX), None);
 }
 
-TEST(InstantDeathTest, MisusePanics) {
+TEST(Instant, MisusePanics) {
     Instant a = Instant::now();
     EXPECT_PANIC((void)a.duration_since(a + Duration::from_nanos(1)), "supplied instant is later than self");
     EXPECT_PANIC((void)(a + Duration::MAX), "overflow when adding duration to instant");

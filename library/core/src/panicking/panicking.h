@@ -1,5 +1,6 @@
-// The panic entry points that failing code calls. A panic reports the message with its location
-// and then unwinds to the nearest catch boundary (or ends the process if there is none).
+// The panic entry points that failing code calls. A panic runs the panic hook (by default a
+// report on standard error) and then unwinds to the nearest catch boundary; with none, the
+// process ends.
 #pragma once
 
 #include "core/src/panic/location.h"
@@ -10,7 +11,7 @@ class Arguments;
 
 namespace kelp::core::panicking {
 
-// Panics with a constant message.
+// Panics with a constant message (the payload is the text itself).
 [[noreturn]] KELP_API void panic(::kelp::str msg, Location loc = Location::caller());
 
 // Panics with the formatted message (see KELP_PANIC).
@@ -26,9 +27,11 @@ namespace detail {
                                         Location loc);
 // Panics with the message a + x + b.
 [[noreturn]] KELP_API void panic_usize1(::kelp::str a, usize x, ::kelp::str b, Location loc);
-// Reports "thread '<unnamed>' panicked at '{msg}', {loc}" on descriptor 2 and aborts. The message
-// is given as up to five fragments so that callers need no buffer.
+// Panics with the concatenated fragments as a `String` payload (the text is copied, so the
+// fragments may live in a caller's buffer).
 [[noreturn]] KELP_API void report_and_abort(const ::kelp::str* fragments, usize count, Location loc);
+// The hand-over to the OS layer's panic handler for a constant message.
+[[noreturn]] KELP_API void panic_static(::kelp::str msg, Location loc);
 }  // namespace detail
 
 }  // namespace kelp::core::panicking

@@ -1,19 +1,32 @@
 #include "std/src/panicking/panicking.h"
 
+#include <pthread.h>
+
+#include <atomic>
+
+#include "alloc/src/string/string.h"
 #include "panic_unwind/src/panic_unwind.h"
+#include "std/src/process/abort.h"
+#include "std/src/sys_common/backtrace.h"
 #include "std/src/sys_common/util.h"
+#include "std/src/thread/thread.h"
 
 extern "C" kelp::u32 __kelp_try(void (*f)(void*), void* data, kelp::core::panic::RawPayload* out);
 
 namespace kelp::std::panicking {
 
+using core::panic::BoxMeUp;
+using core::panic::RawPayload;
+using sys_common::backtrace::KelpBacktrace;
+using sys_common::backtrace::PrintFmt;
+
 namespace {
 
 // The payload of `kelp_panic_without_hook`: an already boxed value.
-class RewrapBox final : public core::panic::BoxMeUp {
+class RewrapBox final : public BoxMeUp {
 public:
     explicit RewrapBox(Box<Any> b) : b_(::std::move(b)) {}
-    core::panic::RawPayload take_box() override {
+    RawPayload take_box() override {
         const core::any::AnyVTable* vt = b_.vtable();
         return {b_.into_raw(), vt};
     }
@@ -25,7 +38,194 @@ private:
 
 }  // namespace
 
-void begin_panic(::kelp::str msg, Location loc) { core::panicking::detail::report_and_abort(&msg, 1, loc); }
+namespace begin_panic_handler {
+
+// The payload of a panic whose message is constant text.
+class StrPanicPayload final : public BoxMeUp {
+public:
+    explicit StrPanicPayload(::kelp::str s) : s_(s) {}
+    RawPayload take_box() override {
+        Box<Any> b = Box<Any>::new_(s_);
+        const core::any::AnyVTable* vt = b.vtable();
+        return {b.into_raw(), vt};
+    }
+    core::any::AnyRef get() override { return core::any::AnyRef::of(s_); }
+
+private:
+    ::kelp::str s_;
+};
+
+// The payload of a panic whose message was formatted into a `String`.
+class StringPanicPayload final : public BoxMeUp {
+public:
+    explicit StringPanicPayload(String s) : s_(::std::move(s)) {}
+    RawPayload take_box() override {
+        Box<Any> b = Box<Any>::new_(::std::move(s_));
+        s_ = String();
+        const core::any::AnyVTable* vt = b.vtable();
+        return {b.into_raw(), vt};
+    }
+    core::any::AnyRef get() override { return core::any::AnyRef::of(s_); }
+
+private:
+    String s_;
+};
+
+}  // namespace begin_panic_handler
+
+namespace {
+
+// The hook: null while it is the default, else an owned custom hook.
+// TODO(locks): a static RWLock of the locks module, with its re-entrancy checks, once it exists.
+constinit pthread_rwlock_t HOOK_LOCK = PTHREAD_RWLOCK_INITIALIZER;
+constinit Hook* HOOK = nullptr;
+
+// Whether the hint about KELP_BACKTRACE is still to be printed in this process.
+constinit ::std::atomic<bool> FIRST_PANIC{true};
+
+class HookReadGuard {
+public:
+    HookReadGuard() { ::pthread_rwlock_rdlock(&HOOK_LOCK); }
+    ~HookReadGuard() { ::pthread_rwlock_unlock(&HOOK_LOCK); }
+};
+
+class HookWriteGuard {
+public:
+    HookWriteGuard() { ::pthread_rwlock_wrlock(&HOOK_LOCK); }
+    ~HookWriteGuard() { ::pthread_rwlock_unlock(&HOOK_LOCK); }
+};
+
+// The process ends at once: no unwinding, no handlers, no further hook.
+[[noreturn]] void abort_trap() { __builtin_trap(); }
+
+// The report text, gathered on the stack and written with few system calls so that reports of
+// threads panicking together interleave by line rather than by fragment. Never allocates.
+class ReportWriter {
+public:
+    ~ReportWriter() { flush(); }
+    void write_str(::kelp::str s) {
+        const char* p = s.data();
+        usize n = s.len();
+        while (n > 0) {
+            if (len_ == sizeof buf_) flush();
+            usize take = n < sizeof buf_ - len_ ? n : sizeof buf_ - len_;
+            __builtin_memcpy(buf_ + len_, p, take);
+            len_ += take;
+            p += take;
+            n -= take;
+        }
+    }
+    void write_u32(u32 v) {
+        char digits[10];
+        usize i = sizeof digits;
+        do {
+            digits[--i] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        write_str(::kelp::str::from_utf8_unchecked(digits + i, sizeof digits - i));
+    }
+    void flush() {
+        // TODO(stdio): the raw standard-error writer and the per-thread output capture.
+        sys_common::util::dumb_print_str(::kelp::str::from_utf8_unchecked(buf_, len_));
+        len_ = 0;
+    }
+
+private:
+    char buf_[512];
+    usize len_ = 0;
+};
+
+// TODO(thread): the current thread's name from its thread information ("main" for the main
+// thread); none until threads have names.
+Option<::kelp::str> current_thread_name() { return None; }
+
+// TODO(backtrace): print the current thread's backtrace in `format` under the backtrace lock.
+void print_backtrace(ReportWriter&, PrintFmt) {}
+
+}  // namespace
+
+void default_hook(const PanicInfo& info) {
+    KelpBacktrace backtrace = panic_count::get() >= 2 ? KelpBacktrace::print(PrintFmt::Full)
+                                                      : sys_common::backtrace::kelp_backtrace_env();
+    const Location& location = info.location().unwrap();
+    core::any::AnyRef payload = info.payload();
+    ::kelp::str msg = "Box<Any>";
+    if (auto s = payload.downcast_ref<::kelp::str>())
+        msg = *s;
+    else if (auto owned = payload.downcast_ref<String>())
+        msg = owned->as_str();
+    ::kelp::str name = current_thread_name().unwrap_or("<unnamed>");
+
+    ReportWriter w;
+    w.write_str("thread '");
+    w.write_str(name);
+    w.write_str("' panicked at '");
+    w.write_str(msg);
+    w.write_str("', ");
+    w.write_str(location.file());
+    w.write_str(":");
+    w.write_u32(location.line());
+    w.write_str(":");
+    w.write_u32(location.column());
+    w.write_str("\n");
+    switch (backtrace.kind) {
+        case KelpBacktrace::Kind::Print: print_backtrace(w, backtrace.format); break;
+        case KelpBacktrace::Kind::Disabled: break;
+        case KelpBacktrace::Kind::RuntimeDisabled:
+            if (FIRST_PANIC.exchange(false))
+                w.write_str("note: run with `KELP_BACKTRACE=1` environment variable to display a backtrace\n");
+            break;
+    }
+}
+
+void set_hook(Hook hook) {
+    if (thread::panicking()) core::panicking::panic("cannot modify the panic hook from a panicking thread");
+    Hook* fresh = Box<Hook>::new_(::std::move(hook)).into_raw();
+    Hook* old;
+    {
+        HookWriteGuard guard;
+        old = HOOK;
+        HOOK = fresh;
+    }
+    // A hook's destructor may run arbitrary code: never under the lock.
+    if (old != nullptr) Box<Hook>::from_raw(old);
+}
+
+Hook take_hook() {
+    if (thread::panicking()) core::panicking::panic("cannot modify the panic hook from a panicking thread");
+    Hook* old;
+    {
+        HookWriteGuard guard;
+        old = HOOK;
+        HOOK = nullptr;
+    }
+    if (old == nullptr) return Hook(default_hook);
+    return Box<Hook>::from_raw(old).into_inner();
+}
+
+void kelp_panic_with_hook(BoxMeUp& payload, const core::fmt::Arguments* message, const Location& loc) {
+    usize panics = panic_count::increase();
+    if (panics > 2) {
+        // The hook itself panicked while the thread was unwinding: don't run it again.
+        sys_common::util::dumb_print_str("thread panicked while processing panic. aborting.\n");
+        abort_trap();
+    }
+    {
+        HookReadGuard guard;
+        PanicInfo info = PanicInfo::internal_constructor(message, loc);
+        info.set_payload(payload.get());
+        if (HOOK == nullptr)
+            default_hook(info);
+        else
+            (*HOOK)(info);
+    }
+    if (panics > 1) {
+        // A panic inside a destructor that runs during unwinding: no way to unwind twice.
+        sys_common::util::dumb_print_str("thread panicked while panicking. aborting.\n");
+        abort_trap();
+    }
+    kelp_panic(&payload);
+}
 
 void kelp_panic_without_hook(Box<Any> payload) {
     panic_count::increase();
@@ -33,14 +233,74 @@ void kelp_panic_without_hook(Box<Any> payload) {
     kelp_panic(&rewrap);
 }
 
+void detail::payload_taken_twice() { process::abort(); }
+
+namespace {
+struct StaticPanic {
+    ::kelp::str msg;
+    const Location* loc;
+};
+}  // namespace
+
+void begin_panic(::kelp::str msg, Location loc) {
+    StaticPanic p{msg, &loc};
+    __kelp_end_short_backtrace(
+        [](void* data) {
+            auto* p = static_cast<StaticPanic*>(data);
+            detail::PanicPayload<::kelp::str> payload(p->msg);
+            kelp_panic_with_hook(payload, nullptr, *p->loc);
+        },
+        &p);
+    __builtin_unreachable();
+}
+
 Option<Box<Any>> try_erased(void (*f)(void*), void* data) {
-    core::panic::RawPayload raw;
+    RawPayload raw;
     if (KELP_LIKELY(__kelp_try(f, data, &raw) == 0)) return None;
     panic_count::decrease();
     return Some(Box<Any>::from_raw(raw.data, raw.vtable));
 }
 
 }  // namespace kelp::std::panicking
+
+// The hand-over from the core layer until formatted messages exist there.
+namespace kelp::core::panicking::detail {
+
+namespace {
+struct FragmentsPanic {
+    const ::kelp::str* fragments;
+    usize count;
+    const Location* loc;
+};
+}  // namespace
+
+void panic_static(::kelp::str msg, Location loc) {
+    FragmentsPanic p{&msg, 1, &loc};
+    __kelp_end_short_backtrace(
+        [](void* data) {
+            auto* p = static_cast<FragmentsPanic*>(data);
+            std::panicking::begin_panic_handler::StrPanicPayload payload(*p->fragments);
+            std::panicking::kelp_panic_with_hook(payload, nullptr, *p->loc);
+        },
+        &p);
+    __builtin_unreachable();
+}
+
+void report_and_abort(const ::kelp::str* fragments, usize count, Location loc) {
+    FragmentsPanic p{fragments, count, &loc};
+    __kelp_end_short_backtrace(
+        [](void* data) {
+            auto* p = static_cast<FragmentsPanic*>(data);
+            String text;
+            for (usize i = 0; i < p->count; ++i) text.push_str(p->fragments[i]);
+            std::panicking::begin_panic_handler::StringPanicPayload payload(::std::move(text));
+            std::panicking::kelp_panic_with_hook(payload, nullptr, *p->loc);
+        },
+        &p);
+    __builtin_unreachable();
+}
+
+}  // namespace kelp::core::panicking::detail
 
 extern "C" {
 

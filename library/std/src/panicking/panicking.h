@@ -1,11 +1,12 @@
-// Panics of the OS layer: the panic counts, the hand-over to the unwinder, and the catch
-// boundary `try_` that turns a panic back into its payload.
+// Panics of the OS layer: the panic hook, the panic counts, the hand-over to the unwinder, and
+// the catch boundary `try_` that turns a panic back into its payload.
 #pragma once
 
 #include <new>
 #include <type_traits>
 #include <utility>
 
+#include "alloc/src/boxed/box_fn.h"
 #include "alloc/src/boxed/boxed.h"
 #include "core/src/panic/panic.h"
 #include "core/src/panicking/panicking.h"
@@ -13,8 +14,60 @@
 
 namespace kelp::std::panicking {
 
+// A panic hook: called with every panic's information before unwinding starts, possibly from
+// several threads at once.
+using Hook = BoxFn<void(const PanicInfo&)>;
+
+// Replaces the panic hook; the old one is dropped after the hook lock is released. Panics with
+// "cannot modify the panic hook from a panicking thread" when this thread is panicking.
+KELP_API void set_hook(Hook hook);
+// Restores the default hook and returns the one that was installed (the default hook itself
+// when none was). Panics like `set_hook`.
+KELP_API Hook take_hook();
+// Writes "thread '{name}' panicked at '{message}', {location}" and a line feed to standard
+// error, then a backtrace or, once per process, the hint about KELP_BACKTRACE.
+KELP_API void default_hook(const PanicInfo& info);
+
+// Counts the panic, runs the hook and starts unwinding. A panic raised while this thread is
+// already unwinding runs the hook and then aborts the process; a third nested one aborts at once.
+[[noreturn]] KELP_API void kelp_panic_with_hook(core::panic::BoxMeUp& payload, const core::fmt::Arguments* message,
+                                                const Location& loc);
+
+namespace detail {
+// Aborts the process: the payload of a panic was asked for after it was taken.
+[[noreturn]] KELP_API void payload_taken_twice();
+
+// The payload of `begin_panic`: the value itself, taken once.
+template <class A>
+class PanicPayload final : public core::panic::BoxMeUp {
+public:
+    explicit PanicPayload(A value) : inner_(::std::move(value)) {}
+    core::panic::RawPayload take_box() override {
+        if (inner_.is_none()) payload_taken_twice();
+        Box<Any> b = Box<Any>::new_(inner_.take().unwrap_unchecked());
+        const core::any::AnyVTable* vt = b.vtable();
+        return {b.into_raw(), vt};
+    }
+    core::any::AnyRef get() override {
+        if (inner_.is_none()) payload_taken_twice();
+        return core::any::AnyRef::of(*inner_);
+    }
+
+private:
+    Option<A> inner_;
+};
+}  // namespace detail
+
 // Panics with the text itself as payload and no message.
 [[noreturn]] KELP_API void begin_panic(::kelp::str msg, Location loc = Location::caller());
+// Panics with `value` itself as payload and no message. (Text literals go to the overload above,
+// so that their payload is a `::kelp::str`.)
+template <class A>
+    requires(!::std::is_convertible_v<A, ::kelp::str> && !::std::is_same_v<A, const char*>)
+[[noreturn]] void begin_panic(A value, Location loc = Location::caller()) {
+    detail::PanicPayload<A> payload(::std::move(value));
+    kelp_panic_with_hook(payload, nullptr, loc);
+}
 
 // Restarts unwinding with `payload` without running the hook and without the nested-panic
 // limits (the counts still rise).

@@ -1,0 +1,42 @@
+#include "std/src/sys_common/backtrace.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace kelp::std::sys_common::backtrace {
+
+namespace {
+// 0: not read yet; 1: RuntimeDisabled; 2: Print(Short); 3: Print(Full).
+constinit ::std::atomic<usize> ENABLED{0};
+}  // namespace
+
+KelpBacktrace kelp_backtrace_env() {
+    switch (ENABLED.load(::std::memory_order_relaxed)) {
+        case 1: return KelpBacktrace::runtime_disabled();
+        case 2: return KelpBacktrace::print(PrintFmt::Short);
+        case 3: return KelpBacktrace::print(PrintFmt::Full);
+        default: break;
+    }
+    // TODO(env): read through the environment module (and its lock) once it exists.
+    const char* value = ::getenv("KELP_BACKTRACE");
+    KelpBacktrace setting = KelpBacktrace::print(PrintFmt::Short);
+    usize cache = 2;
+    if (value == nullptr || ::strcmp(value, "0") == 0) {
+        setting = KelpBacktrace::runtime_disabled();
+        cache = 1;
+    } else if (::strcmp(value, "full") == 0) {
+        setting = KelpBacktrace::print(PrintFmt::Full);
+        cache = 3;
+    }
+    ENABLED.store(cache, ::std::memory_order_relaxed);
+    return setting;
+}
+
+}  // namespace kelp::std::sys_common::backtrace
+
+extern "C" __attribute__((noinline)) void __kelp_end_short_backtrace(void (*f)(void*), void* data) {
+    f(data);
+    // Keeps this frame on the stack: a tail call would remove the marker.
+    __asm__ volatile("" ::: "memory");
+}
