@@ -94,7 +94,7 @@ TEST(DecodeUtf16, EveryPairAcrossTheSurrogateEdges) {
     }
 }
 
-TEST(CharDeathTest, EncodeIntoShortBufferPanics) {
+TEST(Char, EncodeIntoShortBufferPanics) {
     u8 buf[2];
     EXPECT_PANIC(ch::encode_utf8(U'\u20AC', buf), "encode_utf8: need 3 bytes to encode U+20AC, but the buffer has 2");
     u16 units[1];

@@ -24,7 +24,7 @@ TEST(ToDigit, MatchesTheDigitAndLetterRulesInEveryRadix) {
     EXPECT_TRUE(to_digit(char32_t(0x41 + 0x100), 36).is_none());
 }
 
-TEST(ToDigitDeathTest, RadixAboveThirtySixPanics) {
+TEST(ToDigit, RadixAboveThirtySixPanics) {
     EXPECT_PANIC(to_digit(U'1', 37), "to_digit: radix is too high (maximum 36)");
 }
 

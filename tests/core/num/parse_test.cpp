@@ -158,7 +158,7 @@ TEST(ParseIntError, Messages) {
     EXPECT_EQ(num::TryFromIntError().description(), str("out of range integral type conversion attempted"));
 }
 
-TEST(FromStrRadixDeathTest, RadixOutOfRangePanicsBeforeLookingAtTheText) {
+TEST(FromStrRadix, RadixOutOfRangePanicsBeforeLookingAtTheText) {
     EXPECT_PANIC(num::from_str_radix<u8>("", 37), "from_str_radix_int: must lie in the range `[2, 36]` - found 37");
     EXPECT_PANIC(num::from_str_radix<i128>("1", 1), "from_str_radix_int: must lie in the range `[2, 36]` - found 1");
     EXPECT_PANIC(num::from_str_radix<u32>("", 0), "from_str_radix_int: must lie in the range `[2, 36]` - found 0");

@@ -34,7 +34,7 @@ TEST(StrSlice, TruncateToCharBoundary) {
     }
 }
 
-TEST(StrSliceDeathTest, PanicMessages) {
+TEST(StrSlice, PanicMessages) {
     str s = "h\u00e9llo";
     EXPECT_PANIC(s.slice(0, 2), "byte index 2 is not a char boundary; it is inside '\u00e9' (bytes 1..3) of `h\u00e9llo`");
     EXPECT_PANIC(s.slice(2, 6), "byte index 2 is not a char boundary; it is inside '\u00e9' (bytes 1..3) of `h\u00e9llo`");
@@ -46,7 +46,7 @@ TEST(StrSliceDeathTest, PanicMessages) {
     EXPECT_PANIC(s.slice_to(7), "byte index 7 is out of bounds of `h\u00e9llo`");
 }
 
-TEST(StrSliceDeathTest, LongTextIsShownCutAt256Bytes) {
+TEST(StrSlice, LongTextIsShownCutAt256Bytes) {
     static const ::std::string text(300, 'x');
     str s = str::from_utf8_unchecked(text.data(), text.size());
     EXPECT_PANIC(s.slice(0, 400), "byte index 400 is out of bounds of `" + ::std::string(256, 'x') + "`[...]");

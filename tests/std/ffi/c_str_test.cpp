@@ -215,7 +215,7 @@ TEST(CStr, IndexFromKeepsTheNul) {
     EXPECT_EQ(s.index_from(3), CStr());
 }
 
-TEST(CStrDeathTest, IndexFromPastTheNulPanics) {
+TEST(CStr, IndexFromPastTheNulPanics) {
     EXPECT_PANIC((void)CStr::from_ptr("abc").index_from(4), "index out of bounds: the len is 4 but the index is 4");
 }
 

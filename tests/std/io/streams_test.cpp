@@ -63,7 +63,7 @@ struct Overreporting : io::Read {
     io::Result<usize> read(std::span<u8> buf) override { return Ok(buf.size() + 1); }
 };
 
-TEST(ReadToEndDeathTest, ReaderReportingMoreThanOfferedPanics) {
+TEST(ReadToEnd, ReaderReportingMoreThanOfferedPanics) {
     Overreporting r;
     Vec<u8> v;
     EXPECT_PANIC((void)r.read_to_end(v), "assertion failed: n <= buf.len()");
@@ -176,7 +176,7 @@ TEST(IoSlice, AdvanceDropsConsumedSlices) {
     EXPECT_EQ(io::IoSlice::advance(lead, 0).size(), 1u);
 }
 
-TEST(IoSliceDeathTest, AdvancingOneSliceTooFarPanics) {
+TEST(IoSlice, AdvancingOneSliceTooFarPanics) {
     io::IoSlice s(bytes("ab"));
     EXPECT_PANIC(s.advance(3), "advancing IoSlice beyond its length");
 }

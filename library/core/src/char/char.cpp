@@ -24,7 +24,8 @@ void encode_buffer_too_small(bool utf16, usize need, char32_t c, usize have, Loc
     put_num(static_cast<u32>(c), 16);
     put(", but the buffer has ");
     put_num(have, 10);
-    core::panicking::panic(::kelp::str::from_utf8_unchecked(buf, n), loc);
+    ::kelp::str text = ::kelp::str::from_utf8_unchecked(buf, n);
+    core::panicking::detail::report_and_abort(&text, 1, loc);
 }
 
 }  // namespace kelp::core::char_::detail

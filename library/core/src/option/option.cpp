@@ -2,6 +2,7 @@
 
 namespace kelp::core::option {
 
-void expect_failed(::kelp::str msg, Location loc) { core::panicking::panic(msg, loc); }
+// The caller's text need not outlive the panic: the payload is a copy.
+void expect_failed(::kelp::str msg, Location loc) { core::panicking::detail::report_and_abort(&msg, 1, loc); }
 
 }  // namespace kelp::core::option

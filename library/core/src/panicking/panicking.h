@@ -11,7 +11,8 @@ class Arguments;
 
 namespace kelp::core::panicking {
 
-// Panics with a constant message (the payload is the text itself).
+// Panics with a constant message. The payload is the text itself, so it must outlive the panic:
+// give text built at run time to `detail::report_and_abort`, which copies it.
 [[noreturn]] KELP_API void panic(::kelp::str msg, Location loc = Location::caller());
 
 // Panics with the formatted message (see KELP_PANIC).

@@ -24,7 +24,9 @@ namespace detail {
 // Hook for the error's debug form in `unwrap_failed`; the formatting layer specialises it.
 template <class E, class = void>
 struct UnwrapFailed {
-    [[noreturn]] static void fail(::kelp::str msg, const E&, Location loc) { core::panicking::panic(msg, loc); }
+    [[noreturn]] static void fail(::kelp::str msg, const E&, Location loc) {
+        core::panicking::detail::report_and_abort(&msg, 1, loc);
+    }
 };
 }  // namespace detail
 

@@ -28,6 +28,11 @@ public:
         put("'");
     }
     ::kelp::str text() const { return ::kelp::str::from_utf8_unchecked(buf_, len_); }
+    // The buffer dies with this frame while the panic unwinds: the payload gets a copy.
+    [[noreturn]] void panic(Location loc) const {
+        ::kelp::str t = text();
+        core::panicking::detail::report_and_abort(&t, 1, loc);
+    }
 
 private:
     char buf_[512];
@@ -50,7 +55,7 @@ void slice_error_fail(::kelp::str text, usize begin, usize end, Location loc) {
         msg.put(shown);
         msg.put("`");
         msg.put(ellipsis);
-        core::panicking::panic(msg.text(), loc);
+        msg.panic(loc);
     }
     if (begin > end) {
         msg.put("begin <= end (");
@@ -61,7 +66,7 @@ void slice_error_fail(::kelp::str text, usize begin, usize end, Location loc) {
         msg.put(shown);
         msg.put("`");
         msg.put(ellipsis);
-        core::panicking::panic(msg.text(), loc);
+        msg.panic(loc);
     }
     usize index = text.is_char_boundary(begin) ? end : begin;
     usize char_start = index;
@@ -81,7 +86,7 @@ void slice_error_fail(::kelp::str text, usize begin, usize end, Location loc) {
     msg.put(shown);
     msg.put("`");
     msg.put(ellipsis);
-    core::panicking::panic(msg.text(), loc);
+    msg.panic(loc);
 }
 
 }  // namespace kelp::core::str
