@@ -47,11 +47,11 @@ TEST(Format, StringIsASink) {
     EXPECT_EQ(s, str("n=4€😀|  x"));
 }
 
-TEST(FormatDeathTest, FormattingErrorPanics) {
+TEST(Format, FormattingErrorPanics) {
     EXPECT_PANIC((void)KELP_FORMAT("a{}", Failing{}), "a formatting trait implementation returned an error: Error");
 }
 
-TEST(FormatDeathTest, PanicMacrosFormatTheirMessages) {
+TEST(Format, PanicMacrosFormatTheirMessages) {
     EXPECT_PANIC(KELP_PANIC("boom {} {:?}", 42, "x"), "boom 42 \"x\"");
     EXPECT_PANIC(KELP_PANIC("plain"), "plain");
     int three = 3;
@@ -64,7 +64,7 @@ TEST(FormatDeathTest, PanicMacrosFormatTheirMessages) {
     EXPECT_PANIC(KELP_UNREACHABLE("state {}", 9), "internal error: entered unreachable code: state 9");
 }
 
-TEST(FormatDeathTest, UnwrapShowsTheErrorsDebugForm) {
+TEST(Format, UnwrapShowsTheErrorsDebugForm) {
     Result<int, kfmt::Error> r = Err(kfmt::Error{});
     EXPECT_PANIC((void)::std::move(r).unwrap(), "called `Result::unwrap()` on an `Err` value: Error");
     Result<int, str> s = Err(str("bad"));
