@@ -74,8 +74,7 @@ Result Formatter::write_fill(usize count) {
     return Ok();
 }
 
-Result Formatter::pad(::kelp::str text) {
-    if (KELP_LIKELY(width_.is_none() && precision_.is_none())) return buf_->write_str(text);
+Result Formatter::pad_slow(::kelp::str text) {
     const u8* p = text.as_ptr();
     usize n = text.len();
     if (precision_.is_some()) n = detail::char_offset(p, n, *precision_);

@@ -55,7 +55,11 @@ public:
 
     // Writes `text` honouring width, fill, alignment (default left) and precision (the maximum
     // number of characters). Width and precision count characters, not bytes.
-    Result pad(::kelp::str text);
+    Result pad(::kelp::str text) {
+        // The common `{}` case goes straight to the sink without a call into the library.
+        if (KELP_LIKELY(width_.is_none() && precision_.is_none())) return buf_->write_str(text);
+        return pad_slow(text);
+    }
     // Writes an already rendered number: `digits` (ASCII, no sign), preceded by "-" when
     // `is_nonnegative` is false or "+" with `sign_plus`, and by `prefix` with `alternate`. Honours
     // width, fill and alignment (default right), or zero fill between sign/prefix and digits with
@@ -105,6 +109,7 @@ public:
 private:
     friend KELP_API Result write(Write& out, const Arguments& args);
 
+    Result pad_slow(::kelp::str text);
     // Writes the fill character `count` times, one `write_char` each.
     Result write_fill(usize count);
 
