@@ -44,6 +44,9 @@ TEST(StrSlice, PanicMessages) {
     EXPECT_PANIC(s.slice(1, 9), "byte index 9 is out of bounds of `h\u00e9llo`");
     EXPECT_PANIC(s.slice_from(2), "byte index 2 is not a char boundary; it is inside '\u00e9' (bytes 1..3) of `h\u00e9llo`");
     EXPECT_PANIC(s.slice_to(7), "byte index 7 is out of bounds of `h\u00e9llo`");
+    // A combining mark shows in its escaped debug form.
+    str accent = "e\u0301";
+    EXPECT_PANIC(accent.slice(0, 2), "byte index 2 is not a char boundary; it is inside '\\u{301}' (bytes 1..3) of `e\u0301`");
 }
 
 TEST(StrSlice, LongTextIsShownCutAt256Bytes) {

@@ -1,3 +1,5 @@
+#include "core/src/char/encode.h"
+#include "core/src/char/escape.h"
 #include "core/src/panicking/panicking.h"
 #include "core/src/str/validations.h"
 
@@ -20,11 +22,14 @@ public:
         } while (v != 0);
         while (n > 0 && len_ < sizeof buf_) buf_[len_++] = digits[--n];
     }
-    // The character quoted. Every character reaching here is multi-byte, so only the quoting of
-    // the debug form applies; escapes of unprintable characters come with the char debug form.
-    void put_char_debug(::kelp::str encoded) {
+    // The character's debug form: quoted, escaped when it is unprintable or extends a grapheme.
+    void put_char_debug(char32_t c) {
         put("'");
-        put(encoded);
+        auto esc = char_::escape_debug(c);
+        while (auto e = esc.next()) {
+            u8 utf8[4];
+            put(::kelp::str::from_utf8_unchecked(utf8, char_::encode_utf8_raw(*e, utf8)));
+        }
         put("'");
     }
     ::kelp::str text() const { return ::kelp::str::from_utf8_unchecked(buf_, len_); }
@@ -72,12 +77,12 @@ void slice_error_fail(::kelp::str text, usize begin, usize end, Location loc) {
     usize char_start = index;
     while (!text.is_char_boundary(char_start)) --char_start;
     const u8* p = text.as_ptr() + char_start;
-    validations::next_code_point(p);
+    char32_t c = validations::next_code_point(p);
     usize char_end = static_cast<usize>(p - text.as_ptr());
     msg.put("byte index ");
     msg.put_usize(index);
     msg.put(" is not a char boundary; it is inside ");
-    msg.put_char_debug(::kelp::str::from_utf8_unchecked(text.data() + char_start, char_end - char_start));
+    msg.put_char_debug(c);
     msg.put(" (bytes ");
     msg.put_usize(char_start);
     msg.put("..");
