@@ -2,6 +2,7 @@
 // forms of `String`.
 #pragma once
 
+#include "alloc/src/fmt/debug.h"
 #include "alloc/src/string/string.h"
 #include "core/src/fmt/fmt.h"
 

@@ -9,6 +9,11 @@ namespace kelp::core::fmt {
 
 class Arguments;
 class Formatter;
+class DebugStruct;
+class DebugTuple;
+class DebugList;
+class DebugSet;
+class DebugMap;
 struct Formatted;
 
 // The error of all formatting: carries no detail, only says that formatting was abandoned.
@@ -75,6 +80,14 @@ public:
     Result write_char(char32_t c) { return buf_->write_char(c); }
     // Runs `core::fmt::write` on the sink with fresh options; this formatter's do not apply.
     Result write_fmt(const Arguments& args);
+
+    // The debug builders (core/src/fmt/builders.h): `Name { a: 1 }`, `Name(1)`, `[1]`, `{1}`,
+    // `{k: v}`; with `alternate`, one entry per line indented by four spaces.
+    DebugStruct debug_struct(::kelp::str name);
+    DebugTuple debug_tuple(::kelp::str name);
+    DebugList debug_list();
+    DebugSet debug_set();
+    DebugMap debug_map();
 
     u32 flags() const { return flags_; }
     char32_t fill() const { return fill_; }

@@ -1,0 +1,141 @@
+#include "core/src/fmt/debug.h"
+
+#include "core/src/fmt/num.h"
+
+namespace kelp::core::fmt {
+
+namespace {
+using char_::CaseMappingIter;
+using char_::EscapeDefault;
+using char_::EscapeUnicode;
+
+// Whether a character's debug escape is the character itself, without building the escape for the
+// common ASCII case.
+bool shows_as_itself(char_t c) {
+    if (c >= 0x20 && c < 0x7F) return c != U'\\' && c != U'\'' && c != U'"';
+    if (c < 0x80) return false;
+    EscapeDefault e = char_::escape_debug(c).inner();
+    return e.state() == EscapeDefault::State::Char;
+}
+
+template <class It>
+Result write_chars(It it, Formatter& f) {
+    while (true) {
+        Option<char_t> c = it.next();
+        if (c.is_none()) return Ok();
+        KELP_TRY(f.write_char(*c));
+    }
+}
+
+// Decodes one character of valid UTF-8 at p, advancing p.
+char_t decode(const u8*& p) {
+    u8 b = *p++;
+    if (b < 0x80) return b;
+    if (b < 0xE0) return static_cast<char_t>(((b & 0x1F) << 6) | (*p++ & 0x3F));
+    if (b < 0xF0) {
+        u32 c = ((b & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F);
+        p += 2;
+        return static_cast<char_t>(c);
+    }
+    u32 c = ((b & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    p += 3;
+    return static_cast<char_t>(c);
+}
+}  // namespace
+
+Result Debug<::kelp::str>::fmt(::kelp::str s, Formatter& f) {
+    KELP_TRY(f.write_char(U'"'));
+    const u8* begin = s.as_ptr();
+    const u8* end = begin + s.len();
+    const u8* run = begin;  // start of the text not yet written
+    const u8* p = begin;
+    while (p < end) {
+        const u8* at = p;
+        char_t c = decode(p);
+        if (shows_as_itself(c)) continue;
+        if (at > run) KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(run, static_cast<usize>(at - run))));
+        KELP_TRY(write_chars(char_::escape_debug(c), f));
+        run = p;
+    }
+    if (end > run) KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(run, static_cast<usize>(end - run))));
+    return f.write_char(U'"');
+}
+
+Result Debug<char32_t>::fmt(char32_t c, Formatter& f) {
+    KELP_TRY(f.write_char(U'\''));
+    KELP_TRY(write_chars(char_::escape_debug(c), f));
+    return f.write_char(U'\'');
+}
+
+Result Debug<CaseMappingIter>::fmt(const CaseMappingIter& it, Formatter& f) {
+    static constexpr ::kelp::str NAMES[] = {"Zero", "One", "Two", "Three"};
+    const char_t* rest = it.remaining();
+    DebugTuple t(f, NAMES[it.len()]);
+    for (usize i = 0; i < it.len(); ++i) t.field(rest[i]);
+    return t.finish();
+}
+
+Result Display<CaseMappingIter>::fmt(const CaseMappingIter& it, Formatter& f) {
+    const char_t* rest = it.remaining();
+    for (usize i = 0; i < it.len(); ++i) KELP_TRY(f.write_char(rest[i]));
+    return Ok();
+}
+
+Result Debug<char_::ToLowercase>::fmt(const char_::ToLowercase& it, Formatter& f) {
+    return DebugTuple(f, "ToLowercase").field(it.inner()).finish();
+}
+
+Result Debug<char_::ToUppercase>::fmt(const char_::ToUppercase& it, Formatter& f) {
+    return DebugTuple(f, "ToUppercase").field(it.inner()).finish();
+}
+
+Result Debug<EscapeUnicode::State>::fmt(EscapeUnicode::State s, Formatter& f) {
+    static constexpr ::kelp::str NAMES[] = {"Done", "RightBrace", "Value", "LeftBrace", "Type", "Backslash"};
+    return f.write_str(NAMES[static_cast<u8>(s)]);
+}
+
+Result Debug<EscapeUnicode>::fmt(const EscapeUnicode& e, Formatter& f) {
+    char_t c = e.c();
+    EscapeUnicode::State state = e.state();
+    usize idx = e.hex_digit_idx();
+    return DebugStruct(f, "EscapeUnicode").field("c", c).field("state", state).field("hex_digit_idx", idx).finish();
+}
+
+Result Display<EscapeUnicode>::fmt(const EscapeUnicode& e, Formatter& f) { return write_chars(e, f); }
+
+namespace {
+// The state of an EscapeDefault as its debug form: Done, Char(c), Backslash(c), Unicode(...).
+struct DefaultState {
+    const EscapeDefault* e;
+};
+}  // namespace
+template <>
+struct Debug<DefaultState> {
+    static Result fmt(DefaultState s, Formatter& f) {
+        switch (s.e->state()) {
+            case EscapeDefault::State::Done: return f.write_str("Done");
+            case EscapeDefault::State::Char: {
+                char_t c = s.e->c();
+                return DebugTuple(f, "Char").field(c).finish();
+            }
+            case EscapeDefault::State::Backslash: {
+                char_t c = s.e->c();
+                return DebugTuple(f, "Backslash").field(c).finish();
+            }
+            case EscapeDefault::State::Unicode: break;
+        }
+        return DebugTuple(f, "Unicode").field(s.e->unicode_escape()).finish();
+    }
+};
+
+Result Debug<EscapeDefault>::fmt(const EscapeDefault& e, Formatter& f) {
+    return DebugStruct(f, "EscapeDefault").field("state", DefaultState{&e}).finish();
+}
+
+Result Display<EscapeDefault>::fmt(const EscapeDefault& e, Formatter& f) { return write_chars(e, f); }
+
+Result Debug<char_::EscapeDebug>::fmt(const char_::EscapeDebug& e, Formatter& f) {
+    return DebugTuple(f, "EscapeDebug").field(e.inner()).finish();
+}
+
+}  // namespace kelp::core::fmt
