@@ -1,5 +1,6 @@
 #include <string>
 
+#include "alloc/src/fmt/fmt.h"
 #include "core/src/time/time.h"
 #include "support/support.h"
 
@@ -124,6 +125,23 @@ TEST(Duration, DebugPicksTheUnitAndRoundsHalfUp) {
             << c.d.as_secs() << "s " << c.d.subsec_nanos() << "ns precision "
             << (c.precision ? static_cast<int>(*c.precision) : -1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Duration, DebugThroughTheFormatter) {
+    EXPECT_EQ(KELP_FORMAT("{:?} {:.2?} {:?}", Duration::from_nanos(1500), Duration::from_millis(1999), Duration::new_(1, 0)),
+              str("1.5\u00B5s 2.00s 1s"));
+    EXPECT_EQ(KELP_FORMAT("{:+?}|{:.0?}|{:.12?}", Duration::from_millis(3), Duration::from_millis(1600),
+                          Duration::from_millis(1500)),
+              str("+3ms|2s|1.500000000000s"));
+    // Width counts the micro sign as one character.
+    EXPECT_EQ(KELP_FORMAT("[{:8?}][{:>8?}][{:*^9?}]", Duration::from_nanos(1500), Duration::from_millis(2),
+                          Duration::from_secs(1)),
+              str("[1.5\u00B5s   ][     2ms][***1s****]"));
+    EXPECT_EQ(KELP_FORMAT("{:.70?}", Duration::ZERO).len(), 74u);
 }
 
 }  // namespace

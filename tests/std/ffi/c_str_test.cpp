@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "alloc/src/fmt/fmt.h"
 #include "std/src/ffi/ffi.h"
 #include "support/support.h"
 
@@ -170,6 +171,33 @@ TEST(CStr, FromBytesWithNulNeedsExactlyOneTrailingNul) {
             EXPECT_EQ(r.error().description(), str::from_c_str(c.description));
         }
     }
+}
+
+TEST(CStr, DebugUsesTheAsciiDefaultEscapes) {
+    struct Case {
+        const char* bytes;
+        const char* expected;
+    } const cases[] = {
+        {"a\tb\xff", "\"a\\tb\\xff\""},
+        {"\r\n'\"\\", "\"\\r\\n\\'\\\"\\\\\""},
+        {" ~\x7f\x01\x1f", "\" ~\\x7f\\x01\\x1f\""},
+        {"caf\xc3\xa9", "\"caf\\xc3\\xa9\""},  // bytes, not characters
+        {"", "\"\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KELP_FORMAT("{:?}", CStr::from_ptr(c.bytes)), str::from_c_str(c.expected)) << c.expected;
+    EXPECT_EQ(KELP_FORMAT("{:?}", CString::new_(str("x\ty")).unwrap()), str("\"x\\ty\""));
+}
+
+TEST(CStr, ErrorTexts) {
+    EXPECT_EQ(KELP_FORMAT("{}", CString::new_(str("a\0b")).unwrap_err()), str("nul byte found in provided data at position: 1"));
+    auto bytes = [](const char* p, usize n) { return CStr::from_bytes_with_nul(bytes_of(p, n)).unwrap_err(); };
+    EXPECT_EQ(KELP_FORMAT("{}", bytes("ab", 2)), str("data provided is not nul terminated"));
+    EXPECT_EQ(KELP_FORMAT("{}", bytes("a\0b\0", 4)), str("data provided contains an interior nul byte at byte pos 1"));
+    auto vec = [](const char* p, usize n) { return CString::from_vec_with_nul(Vec<u8>::from(bytes_of(p, n))).unwrap_err(); };
+    EXPECT_EQ(KELP_FORMAT("{}", vec("ab", 2)), str("data provided is not nul terminated"));
+    EXPECT_EQ(KELP_FORMAT("{}", vec("a\0b\0", 4)), str("data provided contains an interior nul byte at pos 1"));
+    EXPECT_EQ(KELP_FORMAT("{}", CString::new_(Vec<u8>{0xFF}).unwrap().into_string().unwrap_err()),
+              str("C string contained non-utf8 bytes"));
 }
 
 TEST(CStr, TextViews) {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "alloc/src/fmt/fmt.h"
 #include "std/src/ffi/ffi.h"
 #include "support/support.h"
 
@@ -43,6 +44,28 @@ TEST(OsString, TextConversions) {
     OsString back = ::std::move(bad).into_string().unwrap_err();
     EXPECT_EQ(back.as_bytes().data(), block);
     EXPECT_EQ(::std::move(back).into_vec(), (Vec<u8>{'x', 0xFF, 0xC3}));
+}
+
+TEST(OsStr, DisplayIsLossyAndDebugShowsBrokenBytesInUpperHex) {
+    struct Case {
+        Vec<u8> bytes;
+        const char* display;
+        const char* debug;
+    } const cases[] = {
+        {Vec<u8>{0xFF}, "\uFFFD", "\"\\xFF\""},
+        {Vec<u8>{'a', 0xE2, 0x82, 'b'}, "a\uFFFDb", "\"a\\xE2\\x82b\""},  // one broken sequence, two bytes
+        {Vec<u8>{'"', '\'', '\t', 0x0B, 0xC3, 0xA9}, "\"'\t\x0b\u00e9", "\"\\\"\\'\\t\\u{b}\u00e9\""},
+        {Vec<u8>{'x', 0xCC, 0x81}, "x\u0301", "\"x\\u{301}\""},  // a combining mark is escaped
+        {Vec<u8>{0x0A, 0x80, 0x0F}, "\n\uFFFD\x0f", "\"\\n\\x80\\u{f}\""},
+        {Vec<u8>{}, "", "\"\""},
+    };
+    for (const Case& c : cases) {
+        OsString s = OsString::from_vec(c.bytes.clone());
+        EXPECT_EQ(KELP_FORMAT("{}", s), str::from_c_str(c.display)) << c.debug;
+        EXPECT_EQ(KELP_FORMAT("{:?}", s.as_os_str()), str::from_c_str(c.debug));
+    }
+    EXPECT_EQ(KELP_FORMAT("[{:>4}]", OsString::from_vec(Vec<u8>{'a', 0xFF})), str("[  a\uFFFD]"));
+    EXPECT_EQ(KELP_FORMAT("[{:.2}]", OsStr::new_("abc")), str("[ab]"));
 }
 
 TEST(OsString, PushAndAsciiCaseCopies) {

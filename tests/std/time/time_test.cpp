@@ -1,5 +1,6 @@
 #include <time.h>
 
+#include "alloc/src/fmt/fmt.h"
 #include "std/src/time/time.h"
 #include "support/support.h"
 
@@ -100,6 +101,7 @@ TEST(SystemTime, DurationSinceTheEpochAndBeforeIt) {
     ASSERT_TRUE(r.is_err());
     EXPECT_EQ(r.error().duration(), Duration::new_(3, 250));
     EXPECT_EQ(r.error().description(), str("other time was not earlier than self"));
+    EXPECT_EQ(KELP_FORMAT("{}", r.error()), str("second time provided was later than self"));
     EXPECT_EQ(UNIX_EPOCH.duration_since(early).unwrap(), Duration::new_(3, 250));
     EXPECT_TRUE(early.elapsed().is_ok());
     EXPECT_EQ(UNIX_EPOCH.checked_add(Duration::new_(static_cast<u64>(I64_MAX) + 1, 0)), None);

@@ -97,3 +97,30 @@ DebugText debug_text(Duration d, Option<usize> precision, bool sign_plus) {
 }  // namespace detail
 
 }  // namespace kelp::core::time
+
+namespace kelp::core::fmt {
+
+Result Debug<time::Duration>::fmt(const time::Duration& d, Formatter& f) {
+    time::detail::DebugText t = time::detail::debug_text(d, f.precision(), f.sign_plus());
+    // The unit's characters: the micro sign is one character in two bytes.
+    usize chars = t.head_len + t.zeros + (t.unit.len() == 3 ? 2 : t.unit.len());
+    usize pad = f.width().is_some() && *f.width() > chars ? *f.width() - chars : 0;
+    usize before = 0;
+    if (pad > 0) {
+        Alignment a = f.align().unwrap_or(Alignment::Left);
+        before = a == Alignment::Right ? pad : a == Alignment::Center ? pad / 2 : 0;
+    }
+    for (usize i = 0; i < before; ++i) KELP_TRY(f.write_char(f.fill()));
+    KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(t.head, t.head_len)));
+    static constexpr char ZEROS[] = "0000000000000000000000000000000000000000000000000000000000000000";
+    for (usize left = t.zeros; left > 0;) {
+        usize n = left < sizeof ZEROS - 1 ? left : sizeof ZEROS - 1;
+        KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(ZEROS, n)));
+        left -= n;
+    }
+    KELP_TRY(f.write_str(t.unit));
+    for (usize i = before; i < pad; ++i) KELP_TRY(f.write_char(f.fill()));
+    return Ok();
+}
+
+}  // namespace kelp::core::fmt

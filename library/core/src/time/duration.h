@@ -4,6 +4,7 @@
 
 #include <compare>
 
+#include "core/src/fmt/traits.h"
 #include "core/src/option/option.h"
 
 namespace kelp::core::time {
@@ -182,6 +183,16 @@ KELP_API DebugText debug_text(Duration d, Option<usize> precision, bool sign_plu
 }  // namespace detail
 
 }  // namespace kelp::core::time
+
+namespace kelp::core::fmt {
+// The value in the largest unit that is at least 1 (s, ms, µs, ns) with as many fraction digits
+// as needed, or `precision` of them rounded half up; "+" first with sign_plus. Width, fill and
+// alignment (default left) apply to the whole text.
+template <>
+struct Debug<time::Duration> {
+    KELP_API static Result fmt(const time::Duration& d, Formatter& f);
+};
+}  // namespace kelp::core::fmt
 
 namespace kelp {
 using core::time::Duration;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/src/fmt/fmt.h"
 #include "core/src/str/converts.h"
 
 namespace kelp::std::ffi::c_str {
@@ -129,3 +130,58 @@ Result<String, IntoStringError> CString::into_string() && {
 }
 
 }  // namespace kelp::std::ffi::c_str
+
+namespace kelp::core::fmt {
+
+Result Debug<std::ffi::c_str::CStr>::fmt(const std::ffi::c_str::CStr& s, Formatter& f) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    KELP_TRY(f.write_char(U'"'));
+    ::std::span<const u8> bytes = s.to_bytes();
+    usize run = 0;  // start of the pending stretch of bytes written as themselves
+    for (usize i = 0; i <= bytes.size(); ++i) {
+        char esc[4];
+        usize n = 0;
+        if (i < bytes.size()) {
+            u8 b = bytes[i];
+            switch (b) {
+                case '\t': esc[0] = '\\', esc[1] = 't', n = 2; break;
+                case '\r': esc[0] = '\\', esc[1] = 'r', n = 2; break;
+                case '\n': esc[0] = '\\', esc[1] = 'n', n = 2; break;
+                case '\'': case '"': case '\\': esc[0] = '\\', esc[1] = static_cast<char>(b), n = 2; break;
+                default:
+                    if (b < 0x20 || b > 0x7E) {
+                        esc[0] = '\\', esc[1] = 'x', esc[2] = HEX[b >> 4], esc[3] = HEX[b & 15], n = 4;
+                    }
+            }
+            if (n == 0) continue;
+        }
+        if (i > run) KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(bytes.data() + run, i - run)));
+        if (n > 0) KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(esc, n)));
+        run = i + 1;
+    }
+    return f.write_char(U'"');
+}
+
+Result Display<std::ffi::c_str::NulError>::fmt(const std::ffi::c_str::NulError& e, Formatter& f) {
+    return f.write_fmt(KELP_FORMAT_ARGS("nul byte found in provided data at position: {}", e.nul_position()));
+}
+
+Result Display<std::ffi::c_str::FromBytesWithNulError>::fmt(const std::ffi::c_str::FromBytesWithNulError& e,
+                                                            Formatter& f) {
+    KELP_TRY(f.write_str(e.description()));
+    if (e.nul_position().is_some()) return f.write_fmt(KELP_FORMAT_ARGS(" at byte pos {}", *e.nul_position()));
+    return Ok();
+}
+
+Result Display<std::ffi::c_str::FromVecWithNulError>::fmt(const std::ffi::c_str::FromVecWithNulError& e,
+                                                          Formatter& f) {
+    if (e.nul_position().is_some())
+        return f.write_fmt(KELP_FORMAT_ARGS("data provided contains an interior nul byte at pos {}", *e.nul_position()));
+    return f.write_str("data provided is not nul terminated");
+}
+
+Result Display<std::ffi::c_str::IntoStringError>::fmt(const std::ffi::c_str::IntoStringError& e, Formatter& f) {
+    return f.write_str(e.description());
+}
+
+}  // namespace kelp::core::fmt

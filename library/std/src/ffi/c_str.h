@@ -9,6 +9,7 @@
 #include "alloc/src/boxed/boxed.h"
 #include "alloc/src/string/string.h"
 #include "alloc/src/vec/vec.h"
+#include "core/src/fmt/traits.h"
 #include "core/src/result/result.h"
 #include "core/src/str/error.h"
 #include "std/src/error/error.h"
@@ -230,6 +231,41 @@ private:
 };
 
 }  // namespace kelp::std::ffi::c_str
+
+namespace kelp::core::fmt {
+// A double quote, each byte of `to_bytes()` with the ASCII default escapes (\t \r \n \' \" \\,
+// 0x20 to 0x7E as themselves, every other byte as \xNN in lower-case hex), a double quote.
+template <>
+struct Debug<std::ffi::c_str::CStr> {
+    KELP_API static Result fmt(const std::ffi::c_str::CStr& s, Formatter& f);
+};
+template <>
+struct Debug<std::ffi::c_str::CString> {
+    static Result fmt(const std::ffi::c_str::CString& s, Formatter& f) {
+        return Debug<std::ffi::c_str::CStr>::fmt(s.as_c_str(), f);
+    }
+};
+// "nul byte found in provided data at position: {}".
+template <>
+struct Display<std::ffi::c_str::NulError> {
+    KELP_API static Result fmt(const std::ffi::c_str::NulError& e, Formatter& f);
+};
+// "data provided contains an interior nul byte at byte pos {}" / "data provided is not nul terminated".
+template <>
+struct Display<std::ffi::c_str::FromBytesWithNulError> {
+    KELP_API static Result fmt(const std::ffi::c_str::FromBytesWithNulError& e, Formatter& f);
+};
+// "data provided contains an interior nul byte at pos {}" / "data provided is not nul terminated".
+template <>
+struct Display<std::ffi::c_str::FromVecWithNulError> {
+    KELP_API static Result fmt(const std::ffi::c_str::FromVecWithNulError& e, Formatter& f);
+};
+// "C string contained non-utf8 bytes".
+template <>
+struct Display<std::ffi::c_str::IntoStringError> {
+    KELP_API static Result fmt(const std::ffi::c_str::IntoStringError& e, Formatter& f);
+};
+}  // namespace kelp::core::fmt
 
 namespace kelp {
 template <>

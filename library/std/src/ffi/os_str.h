@@ -176,6 +176,35 @@ inline Box<OsStr> OsString::into_boxed_os_str() && {
 }
 }  // namespace kelp::std::ffi::os_str
 
+namespace kelp::core::fmt {
+// The bytes as text with U+FFFD for each invalid sequence.
+template <>
+struct Display<std::ffi::os_str::OsStr> {
+    static Result fmt(const std::ffi::os_str::OsStr& s, Formatter& f) {
+        return Display<std::sys_common::os_str_bytes::Slice>::fmt(s.as_inner(), f);
+    }
+};
+// The byte-string form: escaped text, invalid bytes as \xNN (upper-case), in double quotes.
+template <>
+struct Debug<std::ffi::os_str::OsStr> {
+    static Result fmt(const std::ffi::os_str::OsStr& s, Formatter& f) {
+        return Debug<std::sys_common::os_str_bytes::Slice>::fmt(s.as_inner(), f);
+    }
+};
+template <>
+struct Display<std::ffi::os_str::OsString> {
+    static Result fmt(const std::ffi::os_str::OsString& s, Formatter& f) {
+        return Display<std::ffi::os_str::OsStr>::fmt(s.as_os_str(), f);
+    }
+};
+template <>
+struct Debug<std::ffi::os_str::OsString> {
+    static Result fmt(const std::ffi::os_str::OsString& s, Formatter& f) {
+        return Debug<std::ffi::os_str::OsStr>::fmt(s.as_os_str(), f);
+    }
+};
+}  // namespace kelp::core::fmt
+
 namespace kelp {
 template <>
 struct is_trivially_relocatable<std::ffi::os_str::OsString> : ::std::true_type {};

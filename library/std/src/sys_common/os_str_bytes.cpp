@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "core/src/char/escape.h"
+#include "core/src/fmt/fmt.h"
 #include "core/src/str/converts.h"
+#include "core/src/str/lossy.h"
+#include "core/src/str/validations.h"
 
 namespace kelp::std::sys_common::os_str_bytes {
 
@@ -67,3 +71,48 @@ bool operator==(Slice a, Slice b) {
 }
 
 }  // namespace kelp::std::sys_common::os_str_bytes
+
+namespace kelp::core::fmt {
+
+using std::sys_common::os_str_bytes::Slice;
+
+Result Display<Slice>::fmt(const Slice& s, Formatter& f) {
+    Option<::kelp::str> text = s.to_str();
+    if (text.is_some()) return f.pad(*text);
+    // Padding needs the character count of the whole replaced text.
+    if (f.width().is_some() || f.precision().is_some()) return f.pad(s.to_string_lossy().get());
+    core::str::lossy::Utf8LossyChunksIter chunks = core::str::lossy::Utf8Lossy::from_bytes(s.as_bytes()).chunks();
+    for (Option<core::str::lossy::Utf8LossyChunk> c = chunks.next(); c.is_some(); c = chunks.next()) {
+        KELP_TRY(f.write_str(c->valid));
+        if (!c->broken.empty()) KELP_TRY(f.write_char(U'\uFFFD'));
+    }
+    return Ok();
+}
+
+Result Debug<Slice>::fmt(const Slice& s, Formatter& f) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    KELP_TRY(f.write_char(U'"'));
+    core::str::lossy::Utf8LossyChunksIter chunks = core::str::lossy::Utf8Lossy::from_bytes(s.as_bytes()).chunks();
+    for (Option<core::str::lossy::Utf8LossyChunk> c = chunks.next(); c.is_some(); c = chunks.next()) {
+        const u8* p = c->valid.as_ptr();
+        const u8* end = p + c->valid.len();
+        const u8* run = p;  // characters shown as themselves are written in one piece
+        while (p < end) {
+            const u8* at = p;
+            char32_t ch = core::str::validations::next_code_point(p);
+            core::char_::EscapeDebug esc = core::char_::escape_debug(ch);
+            if (esc.inner().state() == core::char_::EscapeDefault::State::Char) continue;
+            if (at > run) KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(run, static_cast<usize>(at - run))));
+            for (char32_t e : esc) KELP_TRY(f.write_char(e));
+            run = p;
+        }
+        if (end > run) KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(run, static_cast<usize>(end - run))));
+        for (u8 b : c->broken) {
+            char x[4] = {'\\', 'x', HEX[b >> 4], HEX[b & 15]};
+            KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(x, 4)));
+        }
+    }
+    return f.write_char(U'"');
+}
+
+}  // namespace kelp::core::fmt

@@ -8,6 +8,7 @@
 #include "alloc/src/borrow/borrow.h"
 #include "alloc/src/string/string.h"
 #include "alloc/src/vec/vec.h"
+#include "core/src/fmt/traits.h"
 
 namespace kelp::std::sys_common::os_str_bytes {
 
@@ -82,6 +83,34 @@ inline void Slice::clone_into(Buf& buf) const {
 }
 
 }  // namespace kelp::std::sys_common::os_str_bytes
+
+namespace kelp::core::fmt {
+// The bytes as text, each invalid sequence shown as U+FFFD. Width, fill, alignment and precision
+// apply as to text.
+template <>
+struct Display<std::sys_common::os_str_bytes::Slice> {
+    KELP_API static Result fmt(const std::sys_common::os_str_bytes::Slice& s, Formatter& f);
+};
+// The byte-string form: a double quote; then for each run of valid text its characters with the
+// character debug escapes, and each byte of a broken sequence as \xNN in upper-case hex; then a
+// double quote.
+template <>
+struct Debug<std::sys_common::os_str_bytes::Slice> {
+    KELP_API static Result fmt(const std::sys_common::os_str_bytes::Slice& s, Formatter& f);
+};
+template <>
+struct Display<std::sys_common::os_str_bytes::Buf> {
+    static Result fmt(const std::sys_common::os_str_bytes::Buf& b, Formatter& f) {
+        return Display<std::sys_common::os_str_bytes::Slice>::fmt(b.as_slice(), f);
+    }
+};
+template <>
+struct Debug<std::sys_common::os_str_bytes::Buf> {
+    static Result fmt(const std::sys_common::os_str_bytes::Buf& b, Formatter& f) {
+        return Debug<std::sys_common::os_str_bytes::Slice>::fmt(b.as_slice(), f);
+    }
+};
+}  // namespace kelp::core::fmt
 
 namespace kelp {
 template <>

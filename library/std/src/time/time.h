@@ -130,3 +130,13 @@ private:
 inline constexpr SystemTime UNIX_EPOCH = SystemTime::from_inner(sys::unix::time::UNIX_EPOCH);
 
 }  // namespace kelp::std::time
+
+namespace kelp::core::fmt {
+// "second time provided was later than self".
+template <>
+struct Display<std::time::SystemTimeError> {
+    static Result fmt(const std::time::SystemTimeError&, Formatter& f) {
+        return f.write_str("second time provided was later than self");
+    }
+};
+}  // namespace kelp::core::fmt
