@@ -1,6 +1,9 @@
 // Stream loops against the C++ peers: read_to_end of 64 MiB from memory (Cursor) vs
-// std::istream::read into a growing buffer.
+// std::istream::read into a growing buffer; write_fmt of 10^6 short lines into a Vec<u8> vs
+// std::ostringstream and fprintf into an fmemopen stream.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 #include <sstream>
 #include <string>
@@ -53,5 +56,38 @@ static void BM_std_istream_read_64MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BIG));
 }
 BENCHMARK(BM_std_istream_read_64MiB)->Unit(benchmark::kMillisecond);
+
+static constexpr u32 LINES = 1000000;
+
+static void BM_kelp_write_fmt_1e6_lines(benchmark::State& state) {
+    for (auto _ : state) {
+        Vec<u8> out;
+        io::VecWriter w(out);
+        for (u32 i = 0; i < LINES; ++i) (void)KELP_WRITE(w, "line {}: {}\n", i, "ok");
+        benchmark::DoNotOptimize(out.as_ptr());
+    }
+}
+BENCHMARK(BM_kelp_write_fmt_1e6_lines)->Unit(benchmark::kMillisecond);
+
+static void BM_std_ostringstream_1e6_lines(benchmark::State& state) {
+    for (auto _ : state) {
+        std::ostringstream os;
+        for (u32 i = 0; i < LINES; ++i) os << "line " << i << ": " << "ok" << '\n';
+        std::string s = std::move(os).str();
+        benchmark::DoNotOptimize(s.data());
+    }
+}
+BENCHMARK(BM_std_ostringstream_1e6_lines)->Unit(benchmark::kMillisecond);
+
+static void BM_fprintf_fmemopen_1e6_lines(benchmark::State& state) {
+    static std::vector<char> buf(usize{32} << 20);
+    for (auto _ : state) {
+        FILE* f = fmemopen(buf.data(), buf.size(), "w");
+        for (u32 i = 0; i < LINES; ++i) std::fprintf(f, "line %u: %s\n", i, "ok");
+        std::fclose(f);
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+BENCHMARK(BM_fprintf_fmemopen_1e6_lines)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -463,7 +463,8 @@ template <FormatString S, class... A>
 namespace kelp::core::fmt {
 
 // How KELP_WRITE reaches a sink: classes derived from `Write` directly; other sink types
-// (`Formatter`, `String`) through a specialisation.
+// (`Formatter`, `String`, the I/O streams) through a specialisation, which also picks the result
+// type.
 template <class S>
 struct SinkAdapter {
     static_assert(::std::is_base_of_v<Write, S>,
@@ -477,7 +478,7 @@ struct SinkAdapter<Formatter> {
 
 namespace detail {
 template <class S>
-Result write_to(S& sink, const Arguments& args) {
+decltype(auto) write_to(S& sink, const Arguments& args) {
     return SinkAdapter<S>::write_fmt(sink, args);
 }
 }  // namespace detail
@@ -487,6 +488,7 @@ Result write_to(S& sink, const Arguments& args) {
 // An `Arguments` for the format string (a literal, checked and split at compile time) and the
 // arguments. Use it within one full expression, e.g. as a function argument.
 #define KELP_FORMAT_ARGS(fmtstr, ...) ::kelp::core::fmt::detail::make_args<fmtstr>(__VA_ARGS__)
-// Formats into `sink` (a `Write`, a `Formatter` or a `String`); a `core::fmt::Result`.
+// Formats into `sink` (a `Write`, a `Formatter` or a `String`); a `core::fmt::Result`. For an I/O
+// stream (`std::io::Write`) an `std::io::Result<Unit>` holding the stream's own error.
 #define KELP_WRITE(sink, fmtstr, ...) \
     ::kelp::core::fmt::detail::write_to(sink, KELP_FORMAT_ARGS(fmtstr __VA_OPT__(, ) __VA_ARGS__))

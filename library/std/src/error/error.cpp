@@ -10,4 +10,10 @@ Option<const Error&> Error::source() const { return {}; }
 
 ::kelp::str StringError::description() const { return message_.as_str(); }
 
+core::fmt::Result StringError::fmt_display(core::fmt::Formatter& f) const { return f.pad(message_.as_str()); }
+
+core::fmt::Result StringError::fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<::kelp::str>::fmt(message_.as_str(), f);
+}
+
 }  // namespace kelp::std::error

@@ -1,8 +1,13 @@
-// The error interface `std::error::Error` shared by every error type of the OS layer, and
-// `StringError`, the payload made from a plain message.
+// The error interface `std::error::Error` shared by every error type of the OS layer (with its
+// display and debug forms), `StringError`, the payload made from a plain message, and
+// `ErrorAdapter<T>`, which makes any value with display and debug forms an `Error`.
 #pragma once
 
+#include <concepts>
+
+#include "alloc/src/fmt/fmt.h"
 #include "alloc/src/string/string.h"
+#include "core/src/fmt/fmt.h"
 #include "core/src/option/option.h"
 
 namespace kelp::std::error {
@@ -19,6 +24,9 @@ public:
     virtual Option<const Error&> cause() const;
     // The lower-level error this one wraps, if any; the default has none.
     virtual Option<const Error&> source() const;
+    // The display form (`{}`) and the debug form (`{:?}`).
+    virtual core::fmt::Result fmt_display(core::fmt::Formatter& f) const = 0;
+    virtual core::fmt::Result fmt_debug(core::fmt::Formatter& f) const = 0;
 
 protected:
     Error() = default;
@@ -34,9 +42,49 @@ public:
     explicit StringError(String message) : message_(::std::move(message)) {}
     ::kelp::str as_str() const { return message_.as_str(); }
     ::kelp::str description() const override;
+    // The message through `pad`.
+    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    // The message quoted and escaped.
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 
 private:
     String message_;
 };
 
+// Any value with display and debug forms as an `Error`; its description is the value's own
+// `description()` when it has one.
+template <class T>
+    requires(core::fmt::Implements<core::fmt::Display, T> && core::fmt::Implements<core::fmt::Debug, T>)
+class ErrorAdapter final : public Error {
+public:
+    explicit ErrorAdapter(T value) : value_(::std::move(value)) {}
+    const T& get_ref() const { return value_; }
+    ::kelp::str description() const override {
+        if constexpr (requires { ::kelp::str(value_.description()); })
+            return ::kelp::str(value_.description());
+        else
+            return Error::description();
+    }
+    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override {
+        return core::fmt::Display<T>::fmt(value_, f);
+    }
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override { return core::fmt::Debug<T>::fmt(value_, f); }
+
+private:
+    T value_;
+};
+
 }  // namespace kelp::std::error
+
+namespace kelp::core::fmt {
+template <class T>
+    requires ::std::derived_from<T, ::kelp::std::error::Error>
+struct Display<T> {
+    static Result fmt(const T& e, Formatter& f) { return e.fmt_display(f); }
+};
+template <class T>
+    requires ::std::derived_from<T, ::kelp::std::error::Error>
+struct Debug<T> {
+    static Result fmt(const T& e, Formatter& f) { return e.fmt_debug(f); }
+};
+}  // namespace kelp::core::fmt

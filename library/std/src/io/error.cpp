@@ -115,4 +115,50 @@ Option<const error::Error&> Error::source() const {
     return {};
 }
 
+core::fmt::Result Error::fmt_display(core::fmt::Formatter& f) const {
+    switch (repr_) {
+        case Repr::Os: {
+            String detail = sys::unix::os::error_string(u_.code);
+            return f.write_fmt(KELP_FORMAT_ARGS("{} (os error {})", detail, u_.code));
+        }
+        case Repr::Simple: return f.write_fmt(KELP_FORMAT_ARGS("{}", io::description(u_.kind)));
+        case Repr::Custom: return u_.custom->error->fmt_display(f);
+    }
+    __builtin_unreachable();
+}
+
+// Written by hand until the debug builders are available here; only the single-line form.
+core::fmt::Result Error::fmt_debug(core::fmt::Formatter& f) const {
+    using core::fmt::Debug;
+    switch (repr_) {
+        case Repr::Os: {
+            String message = sys::unix::os::error_string(u_.code);
+            KELP_TRY(f.write_str("Os { code: "));
+            KELP_TRY(Debug<i32>::fmt(u_.code, f));
+            KELP_TRY(f.write_str(", kind: "));
+            KELP_TRY(Debug<ErrorKind>::fmt(sys::unix::decode_error_kind(u_.code), f));
+            KELP_TRY(f.write_str(", message: "));
+            KELP_TRY(Debug<String>::fmt(message, f));
+            return f.write_str(" }");
+        }
+        case Repr::Simple:
+            KELP_TRY(f.write_str("Kind("));
+            KELP_TRY(Debug<ErrorKind>::fmt(u_.kind, f));
+            return f.write_str(")");
+        case Repr::Custom:
+            KELP_TRY(f.write_str("Custom { kind: "));
+            KELP_TRY(Debug<ErrorKind>::fmt(u_.custom->kind, f));
+            KELP_TRY(f.write_str(", error: "));
+            KELP_TRY(u_.custom->error->fmt_debug(f));
+            return f.write_str(" }");
+    }
+    __builtin_unreachable();
+}
+
 }  // namespace kelp::std::io
+
+namespace kelp::core::fmt {
+Result Debug<::kelp::std::io::ErrorKind>::fmt(::kelp::std::io::ErrorKind kind, Formatter& f) {
+    return f.write_str(::kelp::std::io::name(kind));
+}
+}  // namespace kelp::core::fmt

@@ -65,10 +65,16 @@ public:
     static Error new_(ErrorKind kind, String message);
     // A `Custom` error owning the payload.
     static Error new_(ErrorKind kind, Box<error::Error> payload);
+    // A payload that is not an `error::Error` itself is wrapped in an `error::ErrorAdapter`.
     template <class E>
-        requires(::std::derived_from<E, error::Error> && !::std::same_as<E, error::Error>)
+        requires(!::std::same_as<::std::remove_cvref_t<E>, error::Error> && !::std::same_as<E, String> &&
+                 (::std::derived_from<E, error::Error> ||
+                  requires { sizeof(error::ErrorAdapter<E>); }))
     static Error new_(ErrorKind kind, E payload) {
-        return new_(kind, Box<error::Error>(Box<E>::new_(::std::move(payload))));
+        if constexpr (::std::derived_from<E, error::Error>)
+            return new_(kind, Box<error::Error>(Box<E>::new_(::std::move(payload))));
+        else
+            return new_(kind, Box<error::Error>(Box<error::ErrorAdapter<E>>::make(::std::move(payload))));
     }
     // The calling thread's current `errno` as an `Os` error; call it right after the failing call.
     static Error last_os_error();
@@ -104,6 +110,11 @@ public:
     // None, or the payload's own cause / source for `Custom`.
     Option<const error::Error&> cause() const override;
     Option<const error::Error&> source() const override;
+    // `Os`: "{message} (os error {code})"; `Simple`: the kind's description (both without the
+    // caller's width or fill); `Custom`: the payload's display form with the caller's formatter.
+    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    // Os { code, kind, message }, Kind(NotFound) or Custom { kind, error }.
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 
 private:
     enum class Repr : u8 { Os, Simple, Custom };
@@ -125,6 +136,14 @@ private:
 };
 
 }  // namespace kelp::std::io
+
+namespace kelp::core::fmt {
+// The kind's name.
+template <>
+struct Debug<::kelp::std::io::ErrorKind> {
+    KELP_API static Result fmt(::kelp::std::io::ErrorKind kind, Formatter& f);
+};
+}  // namespace kelp::core::fmt
 
 namespace kelp {
 template <>

@@ -44,3 +44,4 @@ void Initializer::initialize(::std::span<u8> buf) const {
 }
 
 }  // namespace kelp::std::io
+

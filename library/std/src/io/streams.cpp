@@ -131,6 +131,24 @@ Result<Unit> Write::write_all_vectored(::std::span<IoSlice> bufs) {
     return Ok();
 }
 
+Result<Unit> Write::write_fmt(const core::fmt::Arguments& args) {
+    // Keeps the stream's own error, which the formatting engine can only report as a bare failure.
+    struct Adaptor final : core::fmt::Write {
+        explicit Adaptor(io::Write& inner) : inner(inner) {}
+        core::fmt::Result write_str(::kelp::str text) override {
+            Result<Unit> r = inner.write_all(text.as_bytes());
+            if (r.is_ok()) return Ok();
+            error = ::std::move(r).unwrap_err_unchecked();
+            return Err(core::fmt::Error{});
+        }
+        io::Write& inner;
+        Option<Error> error;
+    } out(*this);
+    if (core::fmt::write(out, args).is_ok()) return Ok();
+    if (out.error.is_some()) return Err(::std::move(out.error).unwrap_unchecked());
+    return Err(Error::new_(ErrorKind::Other, "formatter error"));
+}
+
 Result<usize> BufRead::read_until(u8 delimiter, Vec<u8>& buf) {
     usize total = 0;
     for (;;) {

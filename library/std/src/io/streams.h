@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "alloc/src/string/string.h"
+#include "core/src/fmt/fmt.h"
 #include "alloc/src/vec/vec.h"
 #include "std/src/io/error.h"
 #include "std/src/io/io_slice.h"
@@ -96,6 +97,9 @@ public:
     // Writes all bytes of the slices, advancing them in place (see `IoSlice::advance`). Nothing is
     // written when no slice holds data. Errors as `write_all`.
     virtual Result<Unit> write_all_vectored(::std::span<IoSlice> bufs);
+    // Formats straight into the stream through `write_all`. A failed write is returned as it is;
+    // a formatting failure without one gives kind `Other` "formatter error".
+    virtual Result<Unit> write_fmt(const core::fmt::Arguments& args);
 
     Write& by_ref() { return *this; }
 };
@@ -281,6 +285,18 @@ public:
 private:
     B inner_;
 };
+
+}  // namespace kelp::std::io
+
+namespace kelp::core::fmt {
+template <class S>
+    requires ::std::is_base_of_v<::kelp::std::io::Write, S>
+struct SinkAdapter<S> {
+    static ::kelp::std::io::Result<Unit> write_fmt(S& sink, const Arguments& args) { return sink.write_fmt(args); }
+};
+}  // namespace kelp::core::fmt
+
+namespace kelp::std::io {
 
 inline Bytes<Read&> Read::bytes() { return Bytes<Read&>(*this); }
 inline Chain<Read&, Read&> Read::chain(Read& next) { return Chain<Read&, Read&>(*this, next); }

@@ -44,3 +44,19 @@ inline Repeat repeat(u8 byte) { return Repeat(byte); }
 inline Sink sink() { return Sink(); }
 
 }  // namespace kelp::std::io
+
+namespace kelp::core::fmt {
+// "Empty { .. }", "Repeat { .. }" and "Sink { .. }" through `pad`.
+template <>
+struct Debug<::kelp::std::io::Empty> {
+    static Result fmt(const ::kelp::std::io::Empty&, Formatter& f) { return f.pad("Empty { .. }"); }
+};
+template <>
+struct Debug<::kelp::std::io::Repeat> {
+    static Result fmt(const ::kelp::std::io::Repeat&, Formatter& f) { return f.pad("Repeat { .. }"); }
+};
+template <>
+struct Debug<::kelp::std::io::Sink> {
+    static Result fmt(const ::kelp::std::io::Sink&, Formatter& f) { return f.pad("Sink { .. }"); }
+};
+}  // namespace kelp::core::fmt
