@@ -1,6 +1,5 @@
 #include <cerrno>
 
-#include "std/src/ffi/c_str.h"
 #include "std/src/io/error.h"
 #include "support/support.h"
 
@@ -103,12 +102,6 @@ TEST(IoError, CustomForwardsSourceAndCauseOfItsPayload) {
         EXPECT_EQ(target.description(), str("wrapped"));
     }
     EXPECT_EQ(drops, 1);
-}
-
-TEST(IoError, FromInteriorNulError) {
-    io::Error e = kelp::std::ffi::c_str::CString::new_(str("a\0b")).unwrap_err();
-    EXPECT_EQ(e.kind(), ErrorKind::InvalidInput);
-    EXPECT_EQ(e.description(), str("data provided contains a nul byte"));
 }
 
 TEST(IoError, LastOsErrorReadsErrno) {

@@ -59,14 +59,33 @@ TEST(ReadToEnd, GrowsGeometricallyAndZeroesOnlyWhenAsked) {
     EXPECT_FALSE(junk.all_zero);
 }
 
+// Delivers `good` bytes, then reports one byte more than it was offered.
 struct Overreporting : io::Read {
-    io::Result<usize> read(std::span<u8> buf) override { return Ok(buf.size() + 1); }
+    explicit Overreporting(std::string good) : good(std::move(good)) {}
+    io::Result<usize> read(std::span<u8> buf) override {
+        if (!good.empty()) {
+            usize n = std::min(buf.size(), good.size());
+            std::copy_n(good.begin(), n, buf.begin());
+            good.erase(0, n);
+            return Ok(n);
+        }
+        return Ok(buf.size() + 1);
+    }
+    std::string good;
 };
 
+// The panic unwinds through the loops' guards: the vector keeps exactly the bytes read, and a
+// string is cut back to its old, valid contents.
 TEST(ReadToEnd, ReaderReportingMoreThanOfferedPanics) {
-    Overreporting r;
-    Vec<u8> v;
+    Overreporting r("0123456789");
+    Vec<u8> v = vec(">");
     EXPECT_PANIC((void)r.read_to_end(v), "assertion failed: n <= buf.len()");
+    EXPECT_EQ(text(v), ">0123456789");
+
+    Overreporting half("ok\xC3");
+    String s = String::from("old");
+    EXPECT_PANIC((void)half.read_to_string(s), "assertion failed: n <= buf.len()");
+    EXPECT_EQ(s, str("old"));
 }
 
 TEST(ReadToString, InvalidUtf8RollsBack) {

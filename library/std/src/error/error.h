@@ -24,9 +24,10 @@ public:
     virtual Option<const Error&> cause() const;
     // The lower-level error this one wraps, if any; the default has none.
     virtual Option<const Error&> source() const;
-    // The display form (`{}`) and the debug form (`{:?}`).
-    virtual core::fmt::Result fmt_display(core::fmt::Formatter& f) const = 0;
-    virtual core::fmt::Result fmt_debug(core::fmt::Formatter& f) const = 0;
+    // The display form (`{}`) and the debug form (`{:?}`); every error type should give both.
+    // The defaults show the description (through `pad`, and quoted).
+    virtual core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+    virtual core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
 protected:
     Error() = default;

@@ -1,6 +1,5 @@
 #include "std/src/io/error.h"
 
-#include "std/src/ffi/c_str.h"
 #include "std/src/sys/unix/os.h"
 #include "std/src/sys/unix/unix.h"
 
@@ -37,8 +36,6 @@ static_assert(sizeof KIND_TEXT / sizeof KIND_TEXT[0] == static_cast<usize>(Error
 ::kelp::str description(ErrorKind kind) { return KIND_TEXT[static_cast<u8>(kind)].description; }
 
 ::kelp::str name(ErrorKind kind) { return KIND_TEXT[static_cast<u8>(kind)].name; }
-
-Error::Error(const ffi::c_str::NulError&) : Error(new_(ErrorKind::InvalidInput, "data provided contains a nul byte")) {}
 
 Error Error::new_(ErrorKind kind, ::kelp::str message) { return new_(kind, String::from(message)); }
 

@@ -8,10 +8,6 @@
 #include "alloc/src/string/string.h"
 #include "std/src/error/error.h"
 
-namespace kelp::std::ffi::c_str {
-class NulError;
-}
-
 namespace kelp::std::io {
 
 // The category of an I/O error. The names are the debug forms; see `description`.
@@ -55,10 +51,6 @@ class KELP_API Error final : public error::Error {
 public:
     // A `Simple` error of that kind.
     Error(ErrorKind kind) : repr_(Repr::Simple) { u_.kind = kind; }
-
-    // The interior-NUL error of building a C string: kind `InvalidInput`, "data provided contains a
-    // nul byte".
-    Error(const ffi::c_str::NulError& e);
 
     // A `Custom` error of that kind whose payload is the message (as a `StringError`).
     static Error new_(ErrorKind kind, ::kelp::str message);
