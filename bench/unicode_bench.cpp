@@ -1,6 +1,8 @@
 // Unicode classification and case mapping against the C library's wide-character functions in a
-// UTF-8 locale, over mixed text (Latin, Greek, Cyrillic, CJK, spaces).
+// UTF-8 locale, over mixed text (Latin, Greek, Cyrillic, CJK, spaces); the debug form of a 1 KiB
+// text with a few escapes against {fmt}'s "{:?}".
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <clocale>
 #include <cwchar>
@@ -142,6 +144,39 @@ void BM_libc_mbrtowc_towlower_wcrtomb(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
 BENCHMARK(BM_libc_mbrtowc_towlower_wcrtomb);
+
+// 1 KiB of mostly plain text (some of it non-ASCII) with a tab, a quote and a line feed.
+const std::string& debug_text() {
+    static const std::string t = [] {
+        std::string s;
+        while (s.size() < 1000) s += "plain words and some more café text, ";
+        s.resize(1000);
+        s += "\tquote \" end\n";
+        return s;
+    }();
+    return t;
+}
+
+void BM_kelp_debug_str_1k(benchmark::State& state) {
+    const std::string& t = debug_text();
+    str view = str::from_utf8_unchecked(t.data(), t.size());
+    for (auto _ : state) {
+        String out = KELP_FORMAT("{:?}", view);
+        benchmark::DoNotOptimize(out.as_ptr());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
+}
+BENCHMARK(BM_kelp_debug_str_1k);
+
+void BM_fmtlib_debug_str_1k(benchmark::State& state) {
+    std::string_view view = debug_text();
+    for (auto _ : state) {
+        std::string out = ::fmt::format("{:?}", view);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * view.size()));
+}
+BENCHMARK(BM_fmtlib_debug_str_1k);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "core/src/str/converts.h"
 #include "core/src/str/error.h"
+#include "core/src/str/escape.h"
 #include "core/src/str/iter.h"
 #include "core/src/str/lossy.h"
 #include "core/src/str/str_type.h"
