@@ -86,3 +86,24 @@ TEST(StringFromUtf16, DecodesOrRejectsLoneSurrogates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StringFromUtf8, ErrorForms) {
+    auto e = String::from_utf8(bytes({0x61, 0xE2, 0x82})).unwrap_err();
+    EXPECT_EQ(KELP_FORMAT("{}", e), str("incomplete utf-8 byte sequence from index 1"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", e),
+              str("FromUtf8Error { bytes: [97, 226, 130], error: Utf8Error { valid_up_to: 1, error_len: None } }"));
+    const u16 lone[] = {0xD800};
+    auto e16 = String::from_utf16(lone).unwrap_err();
+    EXPECT_EQ(KELP_FORMAT("{}", e16), str("invalid utf-16: lone surrogate found"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", e16), str("FromUtf16Error(())"));
+    // Through `unwrap`, the debug form names the error.
+    EXPECT_PANIC(String::from_utf8(bytes({0xFF})).unwrap(),
+                 "called `Result::unwrap()` on an `Err` value: FromUtf8Error { bytes: [255], error: Utf8Error { "
+                 "valid_up_to: 0, error_len: Some(1) } }");
+    const u8 ff[] = {0xFF};
+    EXPECT_EQ(KELP_FORMAT("<{}>", String::from_utf8_lossy(ff)), str("<\uFFFD>"));
+}
+
+}  // namespace

@@ -335,3 +335,46 @@ TEST(Utf8Lossy, ChunksOfBrokenInput) {
 }
 
 }  // namespace
+
+namespace {
+
+using kelp::core::char_::DecodeUtf16Error;
+
+str view(const String& s) { return s.as_str(); }
+
+TEST(Utf8Formatting, ErrorTexts) {
+    const u8 bad[] = {0x61, 0xC3, 0x28};
+    const u8 cut[] = {0x61, 0xE2, 0x82};
+    auto e1 = from_utf8(bad).unwrap_err();
+    auto e2 = from_utf8(cut).unwrap_err();
+    EXPECT_EQ(view(KELP_FORMAT("{}", e1)), str("invalid utf-8 sequence of 1 bytes from index 1"));
+    EXPECT_EQ(view(KELP_FORMAT("{}", e2)), str("incomplete utf-8 byte sequence from index 1"));
+    EXPECT_EQ(view(KELP_FORMAT("{:?}", e1)), str("Utf8Error { valid_up_to: 1, error_len: Some(1) }"));
+    EXPECT_EQ(view(KELP_FORMAT("{:?}", e2)), str("Utf8Error { valid_up_to: 1, error_len: None }"));
+    EXPECT_EQ(kelp::Utf8Error::description(), str("invalid utf-8: corrupt contents"));
+
+    auto d = DecodeUtf16Error(0xD834);
+    EXPECT_EQ(view(KELP_FORMAT("{}", d)), str("unpaired surrogate found: d834"));
+    EXPECT_EQ(view(KELP_FORMAT("{:?}", d)), str("DecodeUtf16Error { code: 55348 }"));
+    auto c = kelp::core::char_::try_from_u32(0x110000).unwrap_err();
+    EXPECT_EQ(view(KELP_FORMAT("[{:>42}]", c)), str("[ converted integer out of range for `char`]"));
+    EXPECT_EQ(view(KELP_FORMAT("{:?}", c)), str("CharTryFromError(())"));
+}
+
+TEST(Utf8Formatting, LossyDisplayAndDebug) {
+    const u8 broken[] = {0x61, 0xF0, 0x9F, 0x41, 0x62};
+    auto lossy = Utf8Lossy::from_bytes(broken);
+    EXPECT_EQ(view(KELP_FORMAT("{}", lossy)), str("a\uFFFDAb"));
+    EXPECT_EQ(view(KELP_FORMAT("{:?}", lossy)), str("\"a\\xf0\\x9fAb\""));
+    // Width and precision only apply to input that is entirely valid.
+    EXPECT_EQ(view(KELP_FORMAT("[{:>6}]", lossy)), str("[a\uFFFDAb]"));
+    EXPECT_EQ(view(KELP_FORMAT("[{:>6.2}]", Utf8Lossy::from_str("h\u00e9llo"))), str("[    h\u00e9]"));
+    EXPECT_EQ(view(KELP_FORMAT("[{:*^4}]", Utf8Lossy::from_str(""))), str("[****]"));
+    EXPECT_EQ(view(KELP_FORMAT("{:?}", Utf8Lossy::from_str(""))), str("\"\""));
+    // Escapes inside valid runs; a trailing cut-off sequence is one broken chunk.
+    const u8 mixed[] = {'t', '\t', '"', '\'', '\\', 0xCC, 0x81, 0xE2, 0x82};
+    EXPECT_EQ(view(KELP_FORMAT("{:?}", Utf8Lossy::from_bytes(mixed))), str("\"t\\t\\\"\\'\\\\\\u{301}\\xe2\\x82\""));
+    EXPECT_EQ(view(KELP_FORMAT("{}", Utf8Lossy::from_bytes(mixed))), str("t\t\"'\\\u0301\uFFFD"));
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <concepts>
 #include <utility>
 
+#include "core/src/fmt/formatter.h"
+#include "core/src/fmt/traits.h"
 #include "core/src/option/option.h"
 
 namespace kelp::alloc::borrow {
@@ -71,6 +73,20 @@ private:
 
 }  // namespace kelp::alloc::borrow
 
+namespace kelp::core::fmt {
+// A `Cow` formats as the value it holds.
+template <class B>
+    requires Implements<Display, B>
+struct Display<::kelp::alloc::borrow::Cow<B>> {
+    static Result fmt(const ::kelp::alloc::borrow::Cow<B>& c, Formatter& f) { return Display<B>::fmt(c.get(), f); }
+};
+template <class B>
+    requires Implements<Debug, B>
+struct Debug<::kelp::alloc::borrow::Cow<B>> {
+    static Result fmt(const ::kelp::alloc::borrow::Cow<B>& c, Formatter& f) { return Debug<B>::fmt(c.get(), f); }
+};
+}  // namespace kelp::core::fmt
+
 namespace kelp {
-using alloc::borrow::Cow;
+using ::kelp::alloc::borrow::Cow;
 }

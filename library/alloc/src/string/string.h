@@ -6,6 +6,8 @@
 #include "alloc/src/borrow/borrow.h"
 #include "alloc/src/vec/vec.h"
 #include "core/src/char/encode.h"
+#include "core/src/fmt/formatter.h"
+#include "core/src/fmt/traits.h"
 #include "core/src/str/error.h"
 #include "core/src/str/str_type.h"
 
@@ -157,10 +159,33 @@ struct ToOwned<::kelp::str> {
 };
 }  // namespace kelp::alloc::borrow
 
+namespace kelp::core::fmt {
+// As the `Utf8Error`.
+template <>
+struct Display<::kelp::alloc::string::FromUtf8Error> {
+    KELP_API static Result fmt(const ::kelp::alloc::string::FromUtf8Error& e, Formatter& f);
+};
+// "FromUtf8Error { bytes: [97, 226], error: Utf8Error { .. } }".
+template <>
+struct Debug<::kelp::alloc::string::FromUtf8Error> {
+    KELP_API static Result fmt(const ::kelp::alloc::string::FromUtf8Error& e, Formatter& f);
+};
+// "invalid utf-16: lone surrogate found", through `pad`.
+template <>
+struct Display<::kelp::alloc::string::FromUtf16Error> {
+    KELP_API static Result fmt(::kelp::alloc::string::FromUtf16Error e, Formatter& f);
+};
+// "FromUtf16Error(())".
+template <>
+struct Debug<::kelp::alloc::string::FromUtf16Error> {
+    KELP_API static Result fmt(::kelp::alloc::string::FromUtf16Error e, Formatter& f);
+};
+}  // namespace kelp::core::fmt
+
 namespace kelp {
-using alloc::string::FromUtf16Error;
-using alloc::string::FromUtf8Error;
-using alloc::string::String;
+using ::kelp::alloc::string::FromUtf16Error;
+using ::kelp::alloc::string::FromUtf8Error;
+using ::kelp::alloc::string::String;
 template <>
 struct is_trivially_relocatable<String> : ::std::true_type {};
 }  // namespace kelp

@@ -1,5 +1,7 @@
 #include "core/src/char/char.h"
 
+#include "core/src/fmt/fmt.h"
+
 namespace kelp::core::char_::detail {
 
 void encode_buffer_too_small(bool utf16, usize need, char32_t c, usize have, Location loc) {
@@ -29,3 +31,20 @@ void encode_buffer_too_small(bool utf16, usize need, char32_t c, usize have, Loc
 }
 
 }  // namespace kelp::core::char_::detail
+
+namespace kelp::core::fmt {
+
+Result Display<core::char_::CharTryFromError>::fmt(core::char_::CharTryFromError e, Formatter& f) {
+    return f.pad(e.description());
+}
+Result Debug<core::char_::CharTryFromError>::fmt(core::char_::CharTryFromError, Formatter& f) {
+    return f.write_str("CharTryFromError(())");
+}
+Result Display<core::char_::decode::DecodeUtf16Error>::fmt(core::char_::decode::DecodeUtf16Error e, Formatter& f) {
+    return KELP_WRITE(f, "unpaired surrogate found: {:x}", e.unpaired_surrogate());
+}
+Result Debug<core::char_::decode::DecodeUtf16Error>::fmt(core::char_::decode::DecodeUtf16Error e, Formatter& f) {
+    return KELP_WRITE(f, "DecodeUtf16Error {{ code: {} }}", e.unpaired_surrogate());
+}
+
+}  // namespace kelp::core::fmt

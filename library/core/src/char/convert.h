@@ -1,6 +1,8 @@
 // Checked conversion of integers to characters.
 #pragma once
 
+#include "core/src/fmt/formatter.h"
+#include "core/src/fmt/traits.h"
 #include "core/src/result/result.h"
 
 namespace kelp::core::char_ {
@@ -29,3 +31,16 @@ inline Option<char32_t> from_u32(u32 v) {
 constexpr char32_t from_u32_unchecked(u32 v) { return static_cast<char32_t>(v); }
 
 }  // namespace kelp::core::char_
+
+namespace kelp::core::fmt {
+// The description, through `pad`.
+template <>
+struct Display<core::char_::CharTryFromError> {
+    KELP_API static Result fmt(core::char_::CharTryFromError e, Formatter& f);
+};
+// "CharTryFromError(())".
+template <>
+struct Debug<core::char_::CharTryFromError> {
+    KELP_API static Result fmt(core::char_::CharTryFromError e, Formatter& f);
+};
+}  // namespace kelp::core::fmt

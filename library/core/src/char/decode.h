@@ -3,6 +3,8 @@
 
 #include <span>
 
+#include "core/src/fmt/formatter.h"
+#include "core/src/fmt/traits.h"
 #include "core/src/result/result.h"
 #include "core/src/str/iter.h"
 
@@ -87,6 +89,19 @@ inline DecodeUtf16<Utf16Units> decode_utf16(::std::span<const u16> units) {
 }
 
 }  // namespace kelp::core::char_::decode
+
+namespace kelp::core::fmt {
+// "unpaired surrogate found: {code:x}".
+template <>
+struct Display<core::char_::decode::DecodeUtf16Error> {
+    KELP_API static Result fmt(core::char_::decode::DecodeUtf16Error e, Formatter& f);
+};
+// "DecodeUtf16Error { code: 55348 }".
+template <>
+struct Debug<core::char_::decode::DecodeUtf16Error> {
+    KELP_API static Result fmt(core::char_::decode::DecodeUtf16Error e, Formatter& f);
+};
+}  // namespace kelp::core::fmt
 
 namespace kelp::core::char_ {
 using decode::decode_utf16;

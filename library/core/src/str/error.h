@@ -1,6 +1,8 @@
 // `Utf8Error`: where and how a byte sequence stops being UTF-8.
 #pragma once
 
+#include "core/src/fmt/formatter.h"
+#include "core/src/fmt/traits.h"
 #include "core/src/option/option.h"
 
 namespace kelp::core::str::error {
@@ -28,6 +30,20 @@ private:
 };
 
 }  // namespace kelp::core::str::error
+
+namespace kelp::core::fmt {
+// "invalid utf-8 sequence of {error_len} bytes from index {valid_up_to}", or "incomplete utf-8 byte
+// sequence from index {valid_up_to}" when there is no error length.
+template <>
+struct Display<core::str::error::Utf8Error> {
+    KELP_API static Result fmt(const core::str::error::Utf8Error& e, Formatter& f);
+};
+// "Utf8Error { valid_up_to: 1, error_len: Some(1) }".
+template <>
+struct Debug<core::str::error::Utf8Error> {
+    KELP_API static Result fmt(const core::str::error::Utf8Error& e, Formatter& f);
+};
+}  // namespace kelp::core::fmt
 
 namespace kelp {
 using core::str::error::Utf8Error;

@@ -1,5 +1,9 @@
 #include "core/src/str/lossy.h"
 
+#include "core/src/char/encode.h"
+#include "core/src/char/escape.h"
+#include "core/src/fmt/fmt.h"
+
 namespace kelp::core::str::lossy {
 
 Option<Utf8LossyChunk> Utf8LossyChunksIter::next() {
@@ -59,3 +63,48 @@ Option<Utf8LossyChunk> Utf8LossyChunksIter::next() {
 }
 
 }  // namespace kelp::core::str::lossy
+
+namespace kelp::core::fmt {
+
+using core::str::lossy::Utf8Lossy;
+
+Result Display<Utf8Lossy>::fmt(const Utf8Lossy& v, Formatter& f) {
+    if (v.bytes().empty()) return f.pad("");
+    auto chunks = v.chunks();
+    while (auto chunk = chunks.next()) {
+        if (chunk->valid.len() == v.bytes().size()) {
+            KELP_ASSERT(chunk->broken.empty());
+            return f.pad(chunk->valid);
+        }
+        KELP_TRY(f.write_str(chunk->valid));
+        if (!chunk->broken.empty()) KELP_TRY(f.write_char(U'\uFFFD'));
+    }
+    return Ok();
+}
+
+Result Debug<Utf8Lossy>::fmt(const Utf8Lossy& v, Formatter& f) {
+    KELP_TRY(f.write_char(U'"'));
+    auto chunks = v.chunks();
+    while (auto chunk = chunks.next()) {
+        ::kelp::str valid = chunk->valid;
+        // Unescaped characters go out as runs of the text; only escapes are written piecewise.
+        usize from = 0;
+        auto it = valid.char_indices();
+        while (auto item = it.next()) {
+            auto [at, c] = *item;
+            auto esc = char_::escape_debug(c);
+            if (esc.len() == 1) continue;
+            KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(valid.data() + from, at - from)));
+            while (auto e = esc.next()) KELP_TRY(f.write_char(*e));
+            from = at + char_::len_utf8(c);
+        }
+        KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(valid.data() + from, valid.len() - from)));
+        for (u8 b : chunk->broken) {
+            const char hex[] = {'\\', 'x', "0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
+            KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(hex, sizeof hex)));
+        }
+    }
+    return f.write_char(U'"');
+}
+
+}  // namespace kelp::core::fmt

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "core/src/fmt/formatter.h"
+#include "core/src/fmt/traits.h"
 #include "core/src/str/iter.h"
 
 namespace kelp::core::str::lossy {
@@ -40,3 +42,17 @@ private:
 };
 
 }  // namespace kelp::core::str::lossy
+
+namespace kelp::core::fmt {
+// The valid runs with one U+FFFD for each broken sequence. Input that is entirely valid goes
+// through `pad`, so width, precision and alignment apply only then.
+template <>
+struct Display<core::str::lossy::Utf8Lossy> {
+    KELP_API static Result fmt(const core::str::lossy::Utf8Lossy& v, Formatter& f);
+};
+// Double-quoted: valid characters with their debug escapes, broken bytes as \xNN (lower case).
+template <>
+struct Debug<core::str::lossy::Utf8Lossy> {
+    KELP_API static Result fmt(const core::str::lossy::Utf8Lossy& v, Formatter& f);
+};
+}  // namespace kelp::core::fmt
