@@ -157,7 +157,7 @@ TEST(DebugBuilders, FirstErrorStopsTheBuilder) {
     EXPECT_TRUE(m.value(1).value(2).key(3).key(4).finish().is_err());
 }
 
-TEST(DebugBuildersDeathTest, MapEntriesOutOfOrderPanic) {
+TEST(DebugBuilders, MapEntriesOutOfOrderPanic) {
     Sink s;
     kfmt::Formatter f(s);
     EXPECT_PANIC(kfmt::DebugMap(f).key(1).value(2).value(3), "attempted to format a map value before its key");
@@ -245,7 +245,7 @@ TEST(DebugForms, CharacterIterators) {
               "\\u{e9}\\né");
 }
 
-TEST(DebugFormsDeathTest, ResultUnwrapShowsTheErrorsDebugForm) {
+TEST(DebugForms, ResultUnwrapShowsTheErrorsDebugForm) {
     using R = kelp::Result<int, str>;
     EXPECT_PANIC((void)R(Err(str("a\"b"))).unwrap(),
                  "called `Result::unwrap()` on an `Err` value: \"a\\\"b\"");

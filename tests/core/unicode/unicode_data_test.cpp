@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/src/char/methods.h"
+#include "core/src/unicode/search.h"
 #include "core/src/unicode/unicode.h"
 #include "support/support.h"
 
@@ -110,6 +111,23 @@ TEST(UnicodeData, NamedCases) {
     EXPECT_EQ(ud::conversions::to_lower(U'\u0130'), (M{U'i', U'\u0307', 0}));
     EXPECT_EQ(ud::conversions::to_upper(U'\u0390'), (M{U'\u0399', U'\u0308', U'\u0301'}));
     EXPECT_EQ(ud::conversions::to_lower(U'7'), (M{U'7', 0, 0}));
+}
+
+// The plane check on hand-made tables: singletons first, then alternating lengths; a two-byte
+// length cut short by the end of the table is a broken table and panics.
+TEST(UnicodeData, PrintableCheckOnSmallTables) {
+    namespace pd = kelp::core::unicode::printable::detail;
+    static const u8 uppers[] = {0x00, 2, 0x01, 1};
+    static const u8 lowers[] = {0x41, 0x42, 0x00};
+    static const u8 normal[] = {0x10, 0x81, 0x00, 0x05};  // 16 printable, 256 not, 5 printable, rest not
+    struct Case {
+        u16 x;
+        bool printable;
+    } cases[] = {{0x00, true}, {0x0F, true}, {0x10, false}, {0x10F, false}, {0x110, true}, {0x114, true},
+                 {0x115, false}, {0x41, false}, {0x42, false}, {0x43, false}, {0x100, false}, {0x141, false}};
+    for (const Case& c : cases) EXPECT_EQ(pd::check(c.x, uppers, lowers, normal), c.printable) << std::hex << c.x;
+    static const u8 cut[] = {0x05, 0x80};
+    EXPECT_PANIC(pd::check(0x20, uppers, lowers, cut), "called `Option::unwrap()` on a `None` value");
 }
 
 TEST(CaseMappingIter, YieldsTheMappingWithExactSizes) {

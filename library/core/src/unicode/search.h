@@ -16,21 +16,16 @@ constexpr usize decode_length(u32 header) { return header >> 21; }
 // alternating outside/inside range lengths; the parity of the final offset index is the answer.
 template <usize H, usize O>
 constexpr bool skip_search(u32 x, const u32 (&runs)[H], const u8 (&offsets)[O]) {
-    // Runs are keyed by their 21-bit end code point; x equal to a run's end belongs to the next run.
-    usize lo = 0, hi = H, last = H;
-    while (lo < hi) {
-        usize mid = lo + (hi - lo) / 2;
-        u32 key = decode_prefix_sum(runs[mid]);
-        if (key == x) {
-            last = mid + 1;
-            break;
-        }
-        if (key < x)
-            lo = mid + 1;
-        else
-            hi = mid;
+    // Runs are keyed by their 21-bit end code point; x equal to a run's end belongs to the next
+    // run, so `last` is the number of runs whose end is at or below x. Branch-free halving: the
+    // comparisons of a binary search do not predict well on mixed text.
+    usize base = 0, width = H;
+    while (width > 1) {
+        usize half = width / 2;
+        base = decode_prefix_sum(runs[base + half]) <= x ? base + half : base;
+        width -= half;
     }
-    if (last == H) last = lo;
+    usize last = base + (decode_prefix_sum(runs[base]) <= x ? 1 : 0);
     usize offset_idx = decode_length(runs[last]);
     usize end = last + 1 < H ? decode_length(runs[last + 1]) : O;
     u32 prev = last > 0 ? decode_prefix_sum(runs[last - 1]) : 0;
@@ -78,15 +73,13 @@ struct CaseEntry {
 // Binary search by key; a miss maps the character to itself.
 template <usize N>
 constexpr ::std::array<char_t, 3> case_search(char_t c, const CaseEntry (&table)[N]) {
-    usize lo = 0, hi = N;
-    while (lo < hi) {
-        usize mid = lo + (hi - lo) / 2;
-        if (table[mid].key == c) return {table[mid].value[0], table[mid].value[1], table[mid].value[2]};
-        if (table[mid].key < c)
-            lo = mid + 1;
-        else
-            hi = mid;
+    usize base = 0, width = N;
+    while (width > 1) {
+        usize half = width / 2;
+        base = table[base + half].key <= c ? base + half : base;
+        width -= half;
     }
+    if (table[base].key == c) return {table[base].value[0], table[base].value[1], table[base].value[2]};
     return {c, U'\0', U'\0'};
 }
 
