@@ -107,3 +107,13 @@ TEST(StringFromUtf8, ErrorForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StringFromUtf8, PrettyDebugForm) {
+    auto e = String::from_utf8(bytes({0x61, 0xFF})).unwrap_err();
+    EXPECT_EQ(KELP_FORMAT("{:#?}", e), str("FromUtf8Error {\n    bytes: [\n        97,\n        255,\n    ],\n    error: Utf8Error {\n"
+                                          "        valid_up_to: 1,\n        error_len: Some(\n            1,\n        ),\n    },\n}"));
+}
+
+}  // namespace

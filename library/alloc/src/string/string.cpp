@@ -1,6 +1,8 @@
 #include "alloc/src/string/string.h"
 
 #include "core/src/char/decode.h"
+#include "core/src/fmt/builders.h"
+#include "core/src/fmt/debug.h"
 #include "core/src/fmt/fmt.h"
 #include "core/src/str/lossy.h"
 
@@ -63,22 +65,13 @@ Result Display<::kelp::alloc::string::FromUtf8Error>::fmt(const ::kelp::alloc::s
     return Display<Utf8Error>::fmt(e.utf8_error(), f);
 }
 Result Debug<::kelp::alloc::string::FromUtf8Error>::fmt(const ::kelp::alloc::string::FromUtf8Error& e, Formatter& f) {
-    // Written out until the debug builders are shared here.
-    KELP_TRY(f.write_str("FromUtf8Error { bytes: ["));
-    bool first = true;
-    for (u8 b : e.as_bytes()) {
-        KELP_TRY(first ? KELP_WRITE(f, "{}", b) : KELP_WRITE(f, ", {}", b));
-        first = false;
-    }
-    KELP_TRY(f.write_str("], error: "));
-    KELP_TRY(Debug<Utf8Error>::fmt(e.utf8_error(), f));
-    return f.write_str(" }");
+    return f.debug_struct("FromUtf8Error").field("bytes", e.as_bytes()).field("error", e.utf8_error()).finish();
 }
 Result Display<::kelp::alloc::string::FromUtf16Error>::fmt(::kelp::alloc::string::FromUtf16Error, Formatter& f) {
     return f.pad("invalid utf-16: lone surrogate found");
 }
 Result Debug<::kelp::alloc::string::FromUtf16Error>::fmt(::kelp::alloc::string::FromUtf16Error, Formatter& f) {
-    return f.write_str("FromUtf16Error(())");
+    return f.debug_tuple("FromUtf16Error").field(Unit{}).finish();
 }
 
 }  // namespace kelp::core::fmt

@@ -1,5 +1,6 @@
 #include "core/src/char/char.h"
 
+#include "core/src/fmt/builders.h"
 #include "core/src/fmt/fmt.h"
 
 namespace kelp::core::char_::detail {
@@ -38,13 +39,13 @@ Result Display<core::char_::CharTryFromError>::fmt(core::char_::CharTryFromError
     return f.pad(e.description());
 }
 Result Debug<core::char_::CharTryFromError>::fmt(core::char_::CharTryFromError, Formatter& f) {
-    return f.write_str("CharTryFromError(())");
+    return f.debug_tuple("CharTryFromError").field(Unit{}).finish();
 }
 Result Display<core::char_::decode::DecodeUtf16Error>::fmt(core::char_::decode::DecodeUtf16Error e, Formatter& f) {
     return KELP_WRITE(f, "unpaired surrogate found: {:x}", e.unpaired_surrogate());
 }
 Result Debug<core::char_::decode::DecodeUtf16Error>::fmt(core::char_::decode::DecodeUtf16Error e, Formatter& f) {
-    return KELP_WRITE(f, "DecodeUtf16Error {{ code: {} }}", e.unpaired_surrogate());
+    return f.debug_struct("DecodeUtf16Error").field("code", e.unpaired_surrogate()).finish();
 }
 
 }  // namespace kelp::core::fmt

@@ -1,5 +1,7 @@
 #include "core/src/str/error.h"
 
+#include "core/src/fmt/builders.h"
+#include "core/src/fmt/debug.h"
 #include "core/src/fmt/fmt.h"
 
 namespace kelp::core::fmt {
@@ -11,11 +13,7 @@ Result Display<core::str::error::Utf8Error>::fmt(const core::str::error::Utf8Err
 }
 
 Result Debug<core::str::error::Utf8Error>::fmt(const core::str::error::Utf8Error& e, Formatter& f) {
-    // Written out until the debug builders are shared here; `{:#?}` gets the one-line form too.
-    Option<u8> len = e.error_len();
-    if (len.is_some())
-        return KELP_WRITE(f, "Utf8Error {{ valid_up_to: {}, error_len: Some({}) }}", e.valid_up_to(), *len);
-    return KELP_WRITE(f, "Utf8Error {{ valid_up_to: {}, error_len: None }}", e.valid_up_to());
+    return f.debug_struct("Utf8Error").field("valid_up_to", e.valid_up_to()).field("error_len", e.error_len()).finish();
 }
 
 }  // namespace kelp::core::fmt
