@@ -89,5 +89,13 @@ int main() {
     out("RefCell value: ");
     out_usize(static_cast<usize>(*cell.borrow()));
     out("\n");
+
+    out(KELP_FORMAT("\nFormatting: [{:^9}|{:<6}|{:>5.2}] {:+} {:#x} {:?} {}\n", "centre", true, "précis", 42, 255u,
+                    "quoted", KELP_FORMAT_ARGS("nested {}", U'é')));
+    usize width = 12;
+    String table;
+    for (str name : {str("alpha"), str("beta"), str("gamma")})
+        (void)KELP_WRITE(table, "  {:.<1$}{2:>4}\n", name, width, name.len());
+    out(table);
     return 0;
 }

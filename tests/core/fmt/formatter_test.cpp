@@ -1,3 +1,4 @@
+#include <cstring>
 #include <random>
 
 #include "core/fmt/fmt_support.h"
@@ -220,6 +221,56 @@ TEST(Formatter, ErrorAndAlignmentForms) {
     EXPECT_EQ(fmt_test::run(KELP_FORMAT_ARGS("{}", kfmt::Error{})), "an error occurred when formatting an argument");
     EXPECT_EQ(fmt_test::run(KELP_FORMAT_ARGS("{:.8}|{:?}", kfmt::Error{}, kfmt::Error{})), "an error|Error");
     EXPECT_EQ(fmt_test::run(KELP_FORMAT_ARGS("{:?} {:?} {:?}", L, R, C)), "Left Right Center");
+}
+
+::std::span<const u8> bytes(const char* s) { return {reinterpret_cast<const u8*>(s), ::std::strlen(s)}; }
+
+TEST(FormattedParts, PadAndWrite) {
+    const kfmt::Part parts[] = {kfmt::Part::copy(bytes("1.5")), kfmt::Part::zero(3), kfmt::Part::copy(bytes("e")),
+                                kfmt::Part::num(12)};
+    kfmt::Formatted neg{"-", {parts, 4}};
+    EXPECT_EQ(neg.len(), 10u);
+    struct Case {
+        u32 flags;
+        Option<usize> width;
+        Option<kfmt::Alignment> align;
+        const char* expected;
+    } cases[] = {
+        {0, None, None, "-1.5000e12"},
+        {0, Some(usize{13}), None, "***-1.5000e12"},
+        {0, Some(usize{13}), Some(L), "-1.5000e12***"},
+        {0, Some(usize{13}), Some(C), "*-1.5000e12**"},
+        {0, Some(usize{10}), Some(C), "-1.5000e12"},
+        {kfmt::FLAG_SIGN_AWARE_ZERO_PAD, Some(usize{13}), Some(L), "-0001.5000e12"},
+        {kfmt::FLAG_SIGN_AWARE_ZERO_PAD, Some(usize{0}), None, "-1.5000e12"},
+    };
+    for (const Case& c : cases) {
+        Sink s;
+        kfmt::Formatter f(s);
+        f.set_flags(c.flags);
+        f.set_width(c.width);
+        f.set_fill(U'*');
+        f.set_align(c.align);
+        EXPECT_TRUE(f.pad_formatted_parts(neg).is_ok());
+        EXPECT_EQ(s.out, c.expected);
+        EXPECT_EQ(f.fill(), U'*');
+        EXPECT_EQ(f.align(), c.align);
+    }
+    // Long zero runs go out in chunks of 64; numbers keep no leading zeros.
+    const kfmt::Part more[] = {kfmt::Part::zero(130), kfmt::Part::num(0), kfmt::Part::num(65535)};
+    Sink s;
+    kfmt::Formatter f(s);
+    f.set_width(Some(usize{2}));
+    EXPECT_TRUE(f.write_formatted_parts({"", {more, 3}}).is_ok());
+    EXPECT_EQ(s.out, ::std::string(130, '0') + "065535");
+    EXPECT_EQ(s.str_calls, 5);
+    // Copying into a buffer needs room for all of it.
+    u8 buf[10];
+    EXPECT_EQ(neg.write({buf, 10}), Some(usize{10}));
+    EXPECT_EQ(::std::string(reinterpret_cast<char*>(buf), 10), "-1.5000e12");
+    EXPECT_TRUE(neg.write({buf, 9}).is_none());
+    EXPECT_EQ(kfmt::Part::num(9999).len(), 4u);
+    EXPECT_TRUE(kfmt::Part::num(10000).write({buf, 4}).is_none());
 }
 
 TEST(CharCount, MatchesBytewiseCountAtEveryLengthAndAlignment) {

@@ -153,3 +153,13 @@ TEST(FormatString, PlainUnlessSomePlaceholderHasOptions) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Write, EngineAllocatesNothing) {
+    auto r = kelp_test::run_program("fmt_alloc_count");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    if (r.out != "skipped\n") {
+        EXPECT_EQ(r.out, "0 ok\n") << r.err;
+    }
+}
+}  // namespace

@@ -1,4 +1,5 @@
 // Formatting of the basic values and of the formatting types themselves.
+#include "core/src/char/encode.h"
 #include "core/src/fmt/num.h"
 #include "core/src/fmt/parts.h"
 #include "core/src/fmt/traits.h"
@@ -6,30 +7,6 @@
 namespace kelp::core::fmt {
 
 namespace {
-usize encode(char32_t c, char (&buf)[4]) {
-    u32 v = static_cast<u32>(c);
-    if (v < 0x80) {
-        buf[0] = static_cast<char>(v);
-        return 1;
-    }
-    if (v < 0x800) {
-        buf[0] = static_cast<char>(0xC0 | (v >> 6));
-        buf[1] = static_cast<char>(0x80 | (v & 0x3F));
-        return 2;
-    }
-    if (v < 0x10000) {
-        buf[0] = static_cast<char>(0xE0 | (v >> 12));
-        buf[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        buf[2] = static_cast<char>(0x80 | (v & 0x3F));
-        return 3;
-    }
-    buf[0] = static_cast<char>(0xF0 | (v >> 18));
-    buf[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-    buf[3] = static_cast<char>(0x80 | (v & 0x3F));
-    return 4;
-}
-
 usize decimal_len(u16 v) { return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5; }
 }  // namespace
 
@@ -39,8 +16,8 @@ const FormatFn USIZE_MARKER = &usize_marker;
 
 Result Display<char32_t>::fmt(char32_t c, Formatter& f) {
     if (f.width().is_none() && f.precision().is_none()) return f.write_char(c);
-    char buf[4];
-    usize n = encode(c, buf);
+    u8 buf[4];
+    usize n = char_::encode_utf8_raw(c, buf);
     return f.pad(::kelp::str::from_utf8_unchecked(buf, n));
 }
 
@@ -55,15 +32,7 @@ Result fmt_pointer(usize address, Formatter& f) {
         if (f.width().is_none()) f.set_width(Option<usize>(usize{2} + 2 * sizeof(usize)));
     }
     f.set_flags(f.flags() | FLAG_ALTERNATE);
-    char buf[128];
-    usize i = sizeof buf;
-    usize x = address;
-    do {
-        usize d = x & 0xF;
-        buf[--i] = static_cast<char>(d < 10 ? '0' + d : 'a' + (d - 10));
-        x >>= 4;
-    } while (x != 0);
-    Result r = f.pad_integral(true, "0x", ::kelp::str::from_utf8_unchecked(buf + i, sizeof buf - i));
+    Result r = num::GenericRadix<num::LowerHex>::fmt_int(u64{address}, f);
     f.set_width(old_width);
     f.set_flags(old_flags);
     return r;

@@ -451,9 +451,13 @@ template <FormatString S, class... A>
         if constexpr (!enough || !all_used) {
             return Arguments();
         } else {
-            static_assert(counts_are_unsigned<C, A...>(::std::make_index_sequence<C::NCOUNT>{}),
+            constexpr bool counts_ok = counts_are_unsigned<C, A...>(::std::make_index_sequence<C::NCOUNT>{});
+            static_assert(counts_ok,
                           "a width or precision argument (`{:1$}`, `{:.*}`) must have an unsigned integer type");
-            return ArgsStorage<C, A...>(a...);
+            if constexpr (!counts_ok)
+                return Arguments();
+            else
+                return ArgsStorage<C, A...>(a...);
         }
     }
 }

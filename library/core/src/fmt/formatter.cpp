@@ -1,5 +1,7 @@
 #include "core/src/fmt/formatter.h"
 
+#include "core/src/char/encode.h"
+
 #include "core/src/fmt/arguments.h"
 #include "core/src/fmt/char_count.h"
 #include "core/src/fmt/parts.h"
@@ -14,30 +16,6 @@
 namespace kelp::core::fmt {
 
 namespace {
-
-constexpr usize encode_utf8(char32_t c, char (&buf)[4]) {
-    u32 v = static_cast<u32>(c);
-    if (v < 0x80) {
-        buf[0] = static_cast<char>(v);
-        return 1;
-    }
-    if (v < 0x800) {
-        buf[0] = static_cast<char>(0xC0 | (v >> 6));
-        buf[1] = static_cast<char>(0x80 | (v & 0x3F));
-        return 2;
-    }
-    if (v < 0x10000) {
-        buf[0] = static_cast<char>(0xE0 | (v >> 12));
-        buf[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        buf[2] = static_cast<char>(0x80 | (v & 0x3F));
-        return 3;
-    }
-    buf[0] = static_cast<char>(0xF0 | (v >> 18));
-    buf[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-    buf[3] = static_cast<char>(0x80 | (v & 0x3F));
-    return 4;
-}
 
 struct Split {
     usize pre;
@@ -60,8 +38,8 @@ constexpr char ZEROES[] = "00000000000000000000000000000000000000000000000000000
 }  // namespace
 
 Result Write::write_char(char32_t c) {
-    char buf[4];
-    usize n = encode_utf8(c, buf);
+    u8 buf[4];
+    usize n = char_::encode_utf8_raw(c, buf);
     return write_str(::kelp::str::from_utf8_unchecked(buf, n));
 }
 
