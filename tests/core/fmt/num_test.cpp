@@ -235,7 +235,7 @@ TEST(ParseU64Into, WritesBeforeTheCursorAndMovesIt) {
     }
 }
 
-TEST(ParseU64IntoDeathTest, NeedsRoomForTwentyDigits) {
+TEST(ParseU64Into, NeedsRoomForTwentyDigits) {
     ::std::array<u8, 39> buf{};
     usize curr = 19;
     EXPECT_PANIC(knum::parse_u64_into(1, buf, &curr), "assertion failed: *curr > 19");
@@ -248,7 +248,7 @@ TEST(GenericRadix, DigitMapsValuesBelowTheBase) {
     EXPECT_EQ(knum::GenericRadix<knum::UpperHex>::digit(15), 'F');
 }
 
-TEST(GenericRadixDeathTest, DigitOutsideTheBasePanics) {
+TEST(GenericRadix, DigitOutsideTheBasePanics) {
     EXPECT_PANIC(knum::GenericRadix<knum::Binary>::digit(2), "number not in the range 0..=1: 2");
     EXPECT_PANIC(knum::GenericRadix<knum::Octal>::digit(8), "number not in the range 0..=7: 8");
     EXPECT_PANIC(knum::GenericRadix<knum::UpperHex>::digit(200), "number not in the range 0..=15: 200");

@@ -164,6 +164,11 @@ TEST(FromStrRadix, RadixOutOfRangePanicsBeforeLookingAtTheText) {
     EXPECT_PANIC(num::from_str_radix<u32>("", 0), "from_str_radix_int: must lie in the range `[2, 36]` - found 0");
 }
 
+TEST(FromStr, UnwrapReportsTheErrorRecord) {
+    EXPECT_PANIC(parse<u8>("2560x").unwrap(),
+                 "called `Result::unwrap()` on an `Err` value: ParseIntError { kind: PosOverflow }");
+}
+
 // Random texts over digits, letters and (for signed types) a leading '-': the accepted set and
 // the values must agree with strtoll/strtoull plus a range check. White space, '+' and the "0x"
 // prefix are left out because strto* accept them differently on purpose.

@@ -1,6 +1,6 @@
 #include "core/src/char/parse.h"
 
-#include "core/src/num/error.h"
+#include "core/src/fmt/builders.h"
 
 namespace kelp::core::char_::convert {
 
@@ -42,6 +42,6 @@ Result Display<core::char_::ParseCharError>::fmt(const core::char_::ParseCharErr
     return f.pad(e.description());
 }
 Result Debug<core::char_::ParseCharError>::fmt(const core::char_::ParseCharError& e, Formatter& f) {
-    return core::num::detail::debug_one_field(f, "ParseCharError", "kind", core::char_::convert::kind_name(e.kind()));
+    return f.debug_struct("ParseCharError").field("kind", e.kind()).finish();
 }
 }  // namespace kelp::core::fmt

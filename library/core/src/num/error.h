@@ -49,12 +49,6 @@ using error::ParseIntError;
 using error::TryFromIntError;
 }  // namespace kelp::core::num
 
-namespace kelp::core::num::detail {
-// Writes the debug form of a record with one field, "Name { field: value }" (or "Name(value)" when
-// `field` is empty), and the multi-line form under `{:#?}`. The value is preformatted text.
-fmt::Result debug_one_field(fmt::Formatter& f, ::kelp::str name, ::kelp::str field, ::kelp::str value);
-}  // namespace kelp::core::num::detail
-
 namespace kelp::core::fmt {
 // The name of the kind ("InvalidDigit"), written as it is.
 template <>

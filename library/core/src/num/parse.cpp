@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "core/src/panicking/panicking.h"
+#include "core/src/fmt/macros.h"
+#include "core/src/fmt/num.h"
 
 namespace kelp::core::num {
 
@@ -10,7 +11,7 @@ namespace detail {
 namespace {
 
 [[noreturn]] KELP_COLD void radix_out_of_range(u32 radix, Location loc) {
-    panicking::detail::panic_usize1("from_str_radix_int: must lie in the range `[2, 36]` - found ", radix, "", loc);
+    panicking::panic_fmt(KELP_FORMAT_ARGS("from_str_radix_int: must lie in the range `[2, 36]` - found {}", radix), loc);
 }
 
 // Digit value of every byte in the radixes above 10 ('0'-'9', then 'a'/'A' to 'z'/'Z' as 10 to

@@ -1,6 +1,6 @@
 #include "core/src/str/parse.h"
 
-#include "core/src/num/error.h"
+#include "core/src/fmt/builders.h"
 
 namespace kelp::core::str {
 
@@ -19,6 +19,6 @@ Result Display<core::str::ParseBoolError>::fmt(const core::str::ParseBoolError&,
     return f.pad("provided string was not `true` or `false`");
 }
 Result Debug<core::str::ParseBoolError>::fmt(const core::str::ParseBoolError&, Formatter& f) {
-    return core::num::detail::debug_one_field(f, "ParseBoolError", "_priv", "()");
+    return f.debug_struct("ParseBoolError").field("_priv", Unit{}).finish();
 }
 }  // namespace kelp::core::fmt
