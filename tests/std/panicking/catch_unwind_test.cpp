@@ -1,3 +1,5 @@
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "std/src/panic/panic.h"
@@ -85,6 +87,33 @@ TEST(CatchUnwind, CountsAreRestoredAndPanickingIsFalseAfterTheCatch) {
     EXPECT_EQ(panic_count::get(), 0u);
     EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
     EXPECT_FALSE(kelp::std::thread::panicking());
+}
+
+TEST(CatchUnwind, GlobalCountSpansThreadsWhileEachThreadKeepsItsOwn) {
+    std::atomic<int> stage{0};
+    usize global_seen = 0;
+    bool other_panicking = true;
+    std::thread other([&] {
+        while (stage.load() != 1) std::this_thread::yield();
+        global_seen = panic_count::GLOBAL_PANIC_COUNT.load();
+        other_panicking = kelp::std::thread::panicking();
+        stage.store(2);
+    });
+    (void)catch_unwind([&] {
+        // Holds this thread mid-unwinding until the other one has looked.
+        struct Hold {
+            std::atomic<int>* stage;
+            ~Hold() {
+                stage->store(1);
+                while (stage->load() != 2) std::this_thread::yield();
+            }
+        } hold{&stage};
+        resume_unwind(Box<Any>::new_(0));
+    });
+    other.join();
+    EXPECT_EQ(global_seen, 1u);
+    EXPECT_FALSE(other_panicking);
+    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
 }
 
 TEST(CatchUnwind, ReturnsTheValueWhenNothingPanics) {

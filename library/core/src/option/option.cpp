@@ -1,8 +1,10 @@
 #include "core/src/option/option.h"
 
+#include "core/src/fmt/fmt.h"
+
 namespace kelp::core::option {
 
-// The caller's text need not outlive the panic: the payload is a copy.
-void expect_failed(::kelp::str msg, Location loc) { core::panicking::detail::report_and_abort(&msg, 1, loc); }
+// Formatted, so that the payload is a copy: the caller's text need not outlive the panic.
+void expect_failed(::kelp::str msg, Location loc) { core::panicking::panic_fmt(KELP_FORMAT_ARGS("{}", msg), loc); }
 
 }  // namespace kelp::core::option

@@ -7,6 +7,19 @@
 
 #include "core/src/str/str_type.h"
 
+namespace kelp::core::result {
+template <class T, class E>
+class Result;
+}
+namespace kelp::core::fmt {
+template <class T>
+struct Display;
+template <class T>
+struct Debug;
+class Formatter;
+struct Error;
+}  // namespace kelp::core::fmt
+
 namespace kelp::core::panic {
 
 // Where a panic was raised. `caller()` used as a default argument records the call site of the
@@ -36,6 +49,19 @@ struct Location {
 };
 
 }  // namespace kelp::core::panic
+
+namespace kelp::core::fmt {
+// "{file}:{line}:{col}".
+template <>
+struct Display<panic::Location> {
+    KELP_API static result::Result<Unit, Error> fmt(const panic::Location& loc, Formatter& f);
+};
+// Location { file: "...", line: N, col: N }.
+template <>
+struct Debug<panic::Location> {
+    KELP_API static result::Result<Unit, Error> fmt(const panic::Location& loc, Formatter& f);
+};
+}  // namespace kelp::core::fmt
 
 namespace kelp {
 using core::panic::Location;

@@ -39,6 +39,20 @@ private:
 
 }  // namespace kelp::core::panic
 
+namespace kelp::core::fmt {
+// "panicked at '{message}', {location}"; without a message, the payload if it is text, else
+// just "panicked at {location}".
+template <>
+struct Display<panic::PanicInfo> {
+    KELP_API static result::Result<Unit, Error> fmt(const panic::PanicInfo& info, Formatter& f);
+};
+// PanicInfo { payload: Any { .. }, message: Some(...) / None, location: Location { .. } }.
+template <>
+struct Debug<panic::PanicInfo> {
+    KELP_API static result::Result<Unit, Error> fmt(const panic::PanicInfo& info, Formatter& f);
+};
+}  // namespace kelp::core::fmt
+
 namespace kelp {
 using core::panic::PanicInfo;
 }

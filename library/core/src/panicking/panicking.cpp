@@ -1,39 +1,41 @@
 #include "core/src/panicking/panicking.h"
 
+#include "core/src/fmt/fmt.h"
+#include "core/src/panic/panic_info.h"
+
 namespace kelp::core::panicking {
 
-namespace {
-
-// Decimal digits of v into the end of buf; returns the text.
-::kelp::str usize_text(usize v, char (&buf)[20]) {
-    usize i = sizeof buf;
-    do {
-        buf[--i] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    return ::kelp::str::from_utf8_unchecked(buf + i, sizeof buf - i);
+void panic_fmt(const fmt::Arguments& args, Location loc) {
+    panic::PanicInfo info = panic::PanicInfo::internal_constructor(&args, loc);
+    kelp_begin_unwind(&info);
 }
 
-}  // namespace
-
-void panic(::kelp::str msg, Location loc) { detail::panic_static(msg, loc); }
+void panic(::kelp::str msg, Location loc) {
+    const ::kelp::str pieces[1] = {msg};
+    panic_fmt(fmt::Arguments::new_plain(pieces, {}), loc);
+}
 
 void panic_bounds_check(usize index, usize len, Location loc) {
-    detail::panic_usize2("index out of bounds: the len is ", len, " but the index is ", index, "", loc);
+    panic_fmt(KELP_FORMAT_ARGS("index out of bounds: the len is {} but the index is {}", len, index), loc);
 }
 
 namespace detail {
 
 void panic_usize2(::kelp::str a, usize x, ::kelp::str b, usize y, ::kelp::str c, Location loc) {
-    char bx[20], by[20];
-    ::kelp::str parts[5] = {a, usize_text(x, bx), b, usize_text(y, by), c};
-    report_and_abort(parts, 5, loc);
+    panic_fmt(KELP_FORMAT_ARGS("{}{}{}{}{}", a, x, b, y, c), loc);
 }
 
 void panic_usize1(::kelp::str a, usize x, ::kelp::str b, Location loc) {
-    char bx[20];
-    ::kelp::str parts[3] = {a, usize_text(x, bx), b};
-    report_and_abort(parts, 3, loc);
+    panic_fmt(KELP_FORMAT_ARGS("{}{}{}", a, x, b), loc);
+}
+
+void report_and_abort(const ::kelp::str* fragments, usize count, Location loc) {
+    constexpr usize MAX = 8;
+    if (count > MAX) count = MAX;
+    ::kelp::str pieces[MAX];
+    fmt::ArgumentV1 args[MAX];
+    for (usize i = 0; i < count; ++i) args[i] = fmt::ArgumentV1::new_<fmt::Display>(fragments[i]);
+    panic_fmt(fmt::Arguments::new_plain({pieces, count}, {args, count}), loc);
 }
 
 }  // namespace detail

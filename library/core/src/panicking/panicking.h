@@ -8,11 +8,14 @@
 namespace kelp::core::fmt {
 class Arguments;
 }
+namespace kelp::core::panic {
+class PanicInfo;
+}
 
 namespace kelp::core::panicking {
 
 // Panics with a constant message. The payload is the text itself, so it must outlive the panic:
-// give text built at run time to `detail::report_and_abort`, which copies it.
+// text built at run time goes through KELP_PANIC("{}", text), which copies it.
 [[noreturn]] KELP_API void panic(::kelp::str msg, Location loc = Location::caller());
 
 // Panics with the formatted message (see KELP_PANIC).
@@ -28,11 +31,15 @@ namespace detail {
                                         Location loc);
 // Panics with the message a + x + b.
 [[noreturn]] KELP_API void panic_usize1(::kelp::str a, usize x, ::kelp::str b, Location loc);
-// Panics with the concatenated fragments as a `String` payload (the text is copied, so the
-// fragments may live in a caller's buffer).
+// Panics with the concatenated fragments (at most 8) as a `String` payload: the text is copied,
+// so the fragments may live in a caller's buffer.
 [[noreturn]] KELP_API void report_and_abort(const ::kelp::str* fragments, usize count, Location loc);
-// The hand-over to the OS layer's panic handler for a constant message.
-[[noreturn]] KELP_API void panic_static(::kelp::str msg, Location loc);
 }  // namespace detail
 
 }  // namespace kelp::core::panicking
+
+extern "C" {
+// The panic handler (of the OS layer): picks the payload, runs the hook and unwinds. `info`
+// carries a message and a location.
+[[noreturn]] KELP_API void kelp_begin_unwind(const kelp::core::panic::PanicInfo* info);
+}

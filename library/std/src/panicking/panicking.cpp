@@ -4,7 +4,9 @@
 
 #include <atomic>
 
+#include "alloc/src/fmt/fmt.h"
 #include "alloc/src/string/string.h"
+#include "core/src/fmt/fmt.h"
 #include "panic_unwind/src/panic_unwind.h"
 #include "std/src/process/abort.h"
 #include "std/src/sys_common/backtrace.h"
@@ -55,20 +57,31 @@ private:
     ::kelp::str s_;
 };
 
-// The payload of a panic whose message was formatted into a `String`.
-class StringPanicPayload final : public BoxMeUp {
+// The payload of a panic with a formatted message: formatted only when the hook or the catcher
+// asks for it.
+class PanicPayload final : public BoxMeUp {
 public:
-    explicit StringPanicPayload(String s) : s_(::std::move(s)) {}
+    explicit PanicPayload(const core::fmt::Arguments& inner) : inner_(&inner) {}
     RawPayload take_box() override {
-        Box<Any> b = Box<Any>::new_(::std::move(s_));
-        s_ = String();
+        Box<Any> b = Box<Any>::new_(::std::exchange(fill(), String()));
         const core::any::AnyVTable* vt = b.vtable();
         return {b.into_raw(), vt};
     }
-    core::any::AnyRef get() override { return core::any::AnyRef::of(s_); }
+    core::any::AnyRef get() override { return core::any::AnyRef::of(fill()); }
 
 private:
-    String s_;
+    String& fill() {
+        if (string_.is_none()) {
+            String s;
+            alloc::fmt::StringWriter w(s);
+            // A failing formatting function leaves what was written so far; the panic goes on.
+            (void)core::fmt::write(w, *inner_);
+            string_ = Some(::std::move(s));
+        }
+        return *string_;
+    }
+    const core::fmt::Arguments* inner_;
+    Option<String> string_;
 };
 
 }  // namespace begin_panic_handler
@@ -100,10 +113,10 @@ public:
 
 // The report text, gathered on the stack and written with few system calls so that reports of
 // threads panicking together interleave by line rather than by fragment. Never allocates.
-class ReportWriter {
+class ReportWriter final : public core::fmt::Write {
 public:
-    ~ReportWriter() { flush(); }
-    void write_str(::kelp::str s) {
+    ~ReportWriter() override { flush(); }
+    core::fmt::Result write_str(::kelp::str s) override {
         const char* p = s.data();
         usize n = s.len();
         while (n > 0) {
@@ -114,15 +127,7 @@ public:
             p += take;
             n -= take;
         }
-    }
-    void write_u32(u32 v) {
-        char digits[10];
-        usize i = sizeof digits;
-        do {
-            digits[--i] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
-        write_str(::kelp::str::from_utf8_unchecked(digits + i, sizeof digits - i));
+        return Ok();
     }
     void flush() {
         // TODO(stdio): the raw standard-error writer and the per-thread output capture.
@@ -156,24 +161,15 @@ void default_hook(const PanicInfo& info) {
         msg = owned->as_str();
     ::kelp::str name = current_thread_name().unwrap_or("<unnamed>");
 
+    // Write errors are ignored throughout: the panic proceeds regardless.
     ReportWriter w;
-    w.write_str("thread '");
-    w.write_str(name);
-    w.write_str("' panicked at '");
-    w.write_str(msg);
-    w.write_str("', ");
-    w.write_str(location.file());
-    w.write_str(":");
-    w.write_u32(location.line());
-    w.write_str(":");
-    w.write_u32(location.column());
-    w.write_str("\n");
+    (void)KELP_WRITE(w, "thread '{}' panicked at '{}', {}\n", name, msg, location);
     switch (backtrace.kind) {
         case KelpBacktrace::Kind::Print: print_backtrace(w, backtrace.format); break;
         case KelpBacktrace::Kind::Disabled: break;
         case KelpBacktrace::Kind::RuntimeDisabled:
             if (FIRST_PANIC.exchange(false))
-                w.write_str("note: run with `KELP_BACKTRACE=1` environment variable to display a backtrace\n");
+                (void)w.write_str("note: run with `KELP_BACKTRACE=1` environment variable to display a backtrace\n");
             break;
     }
 }
@@ -254,6 +250,8 @@ void begin_panic(::kelp::str msg, Location loc) {
     __builtin_unreachable();
 }
 
+void begin_panic_fmt(const core::fmt::Arguments& args, Location loc) { core::panicking::panic_fmt(args, loc); }
+
 Option<Box<Any>> try_erased(void (*f)(void*), void* data) {
     RawPayload raw;
     if (KELP_LIKELY(__kelp_try(f, data, &raw) == 0)) return None;
@@ -263,46 +261,28 @@ Option<Box<Any>> try_erased(void (*f)(void*), void* data) {
 
 }  // namespace kelp::std::panicking
 
-// The hand-over from the core layer until formatted messages exist there.
-namespace kelp::core::panicking::detail {
-
-namespace {
-struct FragmentsPanic {
-    const ::kelp::str* fragments;
-    usize count;
-    const Location* loc;
-};
-}  // namespace
-
-void panic_static(::kelp::str msg, Location loc) {
-    FragmentsPanic p{&msg, 1, &loc};
-    __kelp_end_short_backtrace(
-        [](void* data) {
-            auto* p = static_cast<FragmentsPanic*>(data);
-            std::panicking::begin_panic_handler::StrPanicPayload payload(*p->fragments);
-            std::panicking::kelp_panic_with_hook(payload, nullptr, *p->loc);
-        },
-        &p);
-    __builtin_unreachable();
-}
-
-void report_and_abort(const ::kelp::str* fragments, usize count, Location loc) {
-    FragmentsPanic p{fragments, count, &loc};
-    __kelp_end_short_backtrace(
-        [](void* data) {
-            auto* p = static_cast<FragmentsPanic*>(data);
-            String text;
-            for (usize i = 0; i < p->count; ++i) text.push_str(p->fragments[i]);
-            std::panicking::begin_panic_handler::StringPanicPayload payload(::std::move(text));
-            std::panicking::kelp_panic_with_hook(payload, nullptr, *p->loc);
-        },
-        &p);
-    __builtin_unreachable();
-}
-
-}  // namespace kelp::core::panicking::detail
-
 extern "C" {
+
+void kelp_begin_unwind(const kelp::core::panic::PanicInfo* info) {
+    using namespace kelp::std::panicking;
+    struct Panic {
+        const kelp::Location* loc;
+        const kelp::core::fmt::Arguments* msg;
+    } p{&info->location().unwrap(), &info->message().unwrap()};
+    __kelp_end_short_backtrace(
+        [](void* data) {
+            auto* p = static_cast<Panic*>(data);
+            // A message that is one literal piece (or none) is its own payload: nothing to format.
+            if (kelp::Option<kelp::str> text = p->msg->literal_text()) {
+                begin_panic_handler::StrPanicPayload payload(*text);
+                kelp_panic_with_hook(payload, p->msg, *p->loc);
+            }
+            begin_panic_handler::PanicPayload payload(*p->msg);
+            kelp_panic_with_hook(payload, p->msg, *p->loc);
+        },
+        &p);
+    __builtin_unreachable();
+}
 
 void kelp_panic(kelp::core::panic::BoxMeUp* payload) {
     kelp::u32 code = __kelp_start_panic(payload);

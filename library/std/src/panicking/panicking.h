@@ -58,6 +58,9 @@ private:
 };
 }  // namespace detail
 
+// Panics with the formatted message, as `core::panicking::panic_fmt`.
+[[noreturn]] KELP_API void begin_panic_fmt(const core::fmt::Arguments& args, Location loc = Location::caller());
+
 // Panics with the text itself as payload and no message.
 [[noreturn]] KELP_API void begin_panic(::kelp::str msg, Location loc = Location::caller());
 // Panics with `value` itself as payload and no message. (Text literals go to the overload above,
