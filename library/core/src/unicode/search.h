@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 
 #include "core/src/option/option.h"
 #include "core/src/primitive.h"
@@ -15,7 +16,7 @@ constexpr usize decode_length(u32 header) { return header >> 21; }
 // Membership in a skip-search set: find the run of x by its end code point, then walk the run's
 // alternating outside/inside range lengths; the parity of the final offset index is the answer.
 template <usize H, usize O>
-constexpr bool skip_search(u32 x, const u32 (&runs)[H], const u8 (&offsets)[O]) {
+inline bool skip_search(u32 x, const u32 (&runs)[H], const u8 (&offsets)[O]) {
     // Runs are keyed by their 21-bit end code point; x equal to a run's end belongs to the next
     // run, so `last` is the number of runs whose end is at or below x. Branch-free halving: the
     // comparisons of a binary search do not predict well on mixed text.
@@ -31,7 +32,20 @@ constexpr bool skip_search(u32 x, const u32 (&runs)[H], const u8 (&offsets)[O]) 
     u32 prev = last > 0 ? decode_prefix_sum(runs[last - 1]) : 0;
     u32 total = x - prev;
     u32 sum = 0;
-    for (usize n = end - offset_idx - 1; n > 0; --n) {
+    usize n = end - offset_idx - 1;
+    // Long runs (hundreds of offsets in the alphabetic table) are skipped eight offsets at a time
+    // while all eight partial sums stay within `total`; the byte-wise walk finishes the run.
+    while (n >= 8) {
+        u64 w;
+        ::std::memcpy(&w, offsets + offset_idx, 8);
+        u64 pairs = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
+        u32 block = static_cast<u32>((pairs * 0x0001000100010001ull) >> 48);
+        if (sum + block > total) break;
+        sum += block;
+        offset_idx += 8;
+        n -= 8;
+    }
+    for (; n > 0; --n) {
         sum += offsets[offset_idx];
         if (sum > total) break;
         ++offset_idx;
