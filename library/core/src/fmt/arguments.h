@@ -33,6 +33,11 @@ struct Placeholder {
 using FormatFn = Result (*)(const void* value, Formatter& f);
 
 namespace detail {
+template <class C, class... A>
+class ArgsStorage;
+template <class T>
+inline constexpr bool dependent_false = false;
+
 template <template <class> class Trait, class T>
 Result call_trait(const void* value, Formatter& f) {
     return Trait<T>::fmt(*static_cast<const T*>(value), f);
@@ -67,6 +72,15 @@ struct ArgumentV1 {
 class Arguments {
 public:
     constexpr Arguments() = default;
+    constexpr Arguments(const Arguments&) = default;
+    constexpr Arguments& operator=(const Arguments&) = default;
+    // A copy of what KELP_FORMAT_ARGS made would outlive the argument table it points to.
+    template <class C, class... A>
+    Arguments(const detail::ArgsStorage<C, A...>&) {
+        static_assert(detail::dependent_false<C>,
+                      "an Arguments from KELP_FORMAT_ARGS must not be copied: pass it straight to a function "
+                      "taking `const Arguments&`, or keep it with `auto`");
+    }
     static constexpr Arguments new_plain(::std::span<const ::kelp::str> pieces, ::std::span<const ArgumentV1> args) {
         Arguments a;
         a.pieces_ = pieces;

@@ -309,10 +309,17 @@ struct Compiled {
     static constexpr usize NCOUNT = P.ncount;
     static constexpr usize NSLOTS = P.nph + P.ncount;
 
+    // The literal text on its own, so that only it (not the parse state) ends up in the binary.
+    static constexpr ConstArray<char, P.text_len> make_text() {
+        ConstArray<char, P.text_len> a;
+        for (usize i = 0; i < P.text_len; ++i) a.v[i] = P.text[i];
+        return a;
+    }
+    static constexpr ConstArray<char, P.text_len> text = make_text();
     static constexpr ConstArray<::kelp::str, NPIECES> make_pieces() {
         ConstArray<::kelp::str, NPIECES> a;
         for (usize i = 0; i < NPIECES; ++i)
-            a.v[i] = ::kelp::str::from_utf8_unchecked(P.text + P.pieces[i].offset, P.pieces[i].len);
+            a.v[i] = ::kelp::str::from_utf8_unchecked(text.v + P.pieces[i].offset, P.pieces[i].len);
         return a;
     }
     static constexpr CountSpec count_spec(ParsedCount c) {
