@@ -89,10 +89,20 @@ inline DivMod udivmod_1e19(u128 n) {
 
 }  // namespace
 
+namespace {
+// Without a width or a '+' there is nothing to pad: the sign and the digits go out in one write,
+// the same text `pad_integral` would produce.
+inline bool plain(const Formatter& f) { return f.width().is_none() && !f.sign_plus(); }
+}  // namespace
+
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
     u8 buf[39];
     usize curr = sizeof buf;
     render_u64(n, buf, &curr);
+    if (KELP_LIKELY(plain(f))) {
+        if (!is_nonnegative) buf[--curr] = '-';
+        return f.write_str(ascii(buf + curr, sizeof buf - curr));
+    }
     return f.pad_integral(is_nonnegative, "", ascii(buf + curr, sizeof buf - curr));
 }
 
@@ -152,6 +162,14 @@ usize render_u128(u128 n, ::std::array<u8, 39>& buf) {
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
     ::std::array<u8, 39> buf;
     usize curr = render_u128(n, buf);
+    if (KELP_LIKELY(plain(f))) {
+        // A 39-digit magnitude leaves no room for the sign in the buffer.
+        if (!is_nonnegative) {
+            Result r = f.write_str("-");
+            if (r.is_err()) return r;
+        }
+        return f.write_str(ascii(buf.data() + curr, buf.size() - curr));
+    }
     return f.pad_integral(is_nonnegative, "", ascii(buf.data() + curr, buf.size() - curr));
 }
 

@@ -1,6 +1,7 @@
 #include "core/src/num/parse.h"
 
 #include <array>
+#include <cstring>
 
 #include "core/src/fmt/macros.h"
 #include "core/src/fmt/num.h"
@@ -44,6 +45,22 @@ constexpr ::std::array<u8, 37> SAFE_DIGITS = [] {
     return t;
 }();
 
+// Eight ASCII bytes, first byte lowest: whether all are '0'-'9', and their decimal value. Cuts the
+// chain of dependent multiply-adds to one per eight digits.
+inline bool eight_digits(const u8* p, u32* value) {
+    u64 v;
+    ::std::memcpy(&v, p, 8);
+    // A byte below '0' borrows into its top bit; a byte above '9' carries into it after + 0x46.
+    if ((((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) != 0) return false;
+    v -= 0x3030303030303030ull;
+    v = v * 10 + (v >> 8);  // each 16-bit lane's low byte: the value of two digits
+    constexpr u64 MASK = 0x000000FF000000FFull;
+    constexpr u64 MUL1 = 100 + (1000000ull << 32);
+    constexpr u64 MUL2 = 1 + (10000ull << 32);
+    *value = static_cast<u32>(((v & MASK) * MUL1 + ((v >> 16) & MASK) * MUL2) >> 32);
+    return true;
+}
+
 // Radix is a constant when R != 0, so that the common decimal case multiplies by a constant.
 template <class T, u32 R>
 ::kelp::Result<T, ParseIntError> parse_digits(const u8* p, const u8* end, bool negative, u32 radix) {
@@ -57,6 +74,16 @@ template <class T, u32 R>
     usize safe = SAFE_DIGITS<T>[radix];
     const u8* safe_end = p + (n < safe ? n : safe);
     U magnitude = 0;
+    if constexpr (R == 10 && IntTraits<T>::bits >= 32) {
+        // Within the safe digits no value can overflow, so a chunk holding a non-digit fails with
+        // the same error as the byte-by-byte loop would.
+        while (safe_end - p >= 8) {
+            u32 chunk;
+            if (!eight_digits(p, &chunk)) return ::kelp::Err(ParseIntError(IntErrorKind::InvalidDigit));
+            magnitude = static_cast<U>(magnitude * 100000000u + chunk);
+            p += 8;
+        }
+    }
     for (; p < safe_end; ++p) {
         u32 d = digit(*p);
         if (d >= radix) return ::kelp::Err(ParseIntError(IntErrorKind::InvalidDigit));

@@ -1,0 +1,214 @@
+// Integer text: formatting random u64, i32 and u128 values to a buffer and parsing them back.
+// Formatting: Display through a Formatter (and KELP_WRITE) against std::to_chars, fmt::format_int
+// ({fmt}) and snprintf; parsing: from_str_radix against std::from_chars and strtoull.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kelp.h"
+
+using namespace kelp::prelude;
+namespace kfmt = kelp::core::fmt;
+namespace knum = kelp::core::num;
+
+namespace {
+
+constexpr usize N = 1024;
+
+// Appends to a caller's buffer; the batch's texts go one after another.
+class BufferSink final : public kfmt::Write {
+public:
+    explicit BufferSink(char* p) : p_(p) {}
+    kfmt::Result write_str(str s) override {
+        ::std::memcpy(p_, s.data(), s.len());
+        p_ += s.len();
+        return kelp::Ok();
+    }
+    char* pos() const { return p_; }
+
+private:
+    char* p_;
+};
+
+template <class T>
+::std::vector<T> random_values() {
+    ::std::mt19937_64 rng(12345);
+    ::std::vector<T> v(N);
+    for (auto& x : v) {
+        if constexpr (sizeof(T) > 8) x = (static_cast<T>(rng()) << 64) | rng();
+        else x = static_cast<T>(rng());
+    }
+    return v;
+}
+
+template <class T>
+const ::std::vector<T>& values() {
+    static const ::std::vector<T> v = random_values<T>();
+    return v;
+}
+
+// The values as decimal texts, for the parsing cases.
+template <class T>
+const ::std::vector<::std::string>& texts() {
+    static const ::std::vector<::std::string> t = [] {
+        ::std::vector<::std::string> out;
+        for (T x : values<T>()) out.emplace_back(KELP_FORMAT("{}", x).as_str().view());
+        return out;
+    }();
+    return t;
+}
+
+char OUT[N * 48];
+
+void finish(const char* end) {
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+}
+
+template <class T>
+void BM_kelp_display(benchmark::State& state) {
+    const auto& v = values<T>();
+    for (auto _ : state) {
+        BufferSink sink(OUT);
+        for (T x : v) {
+            kfmt::Formatter f(sink);
+            (void)kfmt::Display<T>::fmt(x, f);
+        }
+        finish(sink.pos());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
+
+template <class T>
+void BM_kelp_write_macro(benchmark::State& state) {
+    const auto& v = values<T>();
+    for (auto _ : state) {
+        BufferSink sink(OUT);
+        for (T x : v) (void)kfmt::write(sink, KELP_FORMAT_ARGS("{}", x));
+        finish(sink.pos());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
+
+template <class T>
+void BM_std_to_chars(benchmark::State& state) {
+    const auto& v = values<T>();
+    for (auto _ : state) {
+        char* p = OUT;
+        for (T x : v) p = ::std::to_chars(p, OUT + sizeof OUT, x).ptr;
+        finish(p);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
+
+template <class T>
+void BM_fmt_format_int(benchmark::State& state) {
+    const auto& v = values<T>();
+    for (auto _ : state) {
+        char* p = OUT;
+        for (T x : v) {
+            ::fmt::format_int f(x);
+            ::std::memcpy(p, f.data(), f.size());
+            p += f.size();
+        }
+        finish(p);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
+
+// {fmt}'s own entry point for formatting into a buffer, for the 128-bit values.
+template <class T>
+void BM_fmt_format_to(benchmark::State& state) {
+    const auto& v = values<T>();
+    for (auto _ : state) {
+        char* p = OUT;
+        for (T x : v) p = ::fmt::format_to(p, "{}", x);
+        finish(p);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
+
+template <class T>
+void BM_snprintf(benchmark::State& state) {
+    const auto& v = values<T>();
+    for (auto _ : state) {
+        char* p = OUT;
+        for (T x : v) {
+            if constexpr (::std::is_signed_v<T>) p += ::snprintf(p, 32, "%lld", static_cast<long long>(x));
+            else p += ::snprintf(p, 32, "%llu", static_cast<unsigned long long>(x));
+        }
+        finish(p);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
+
+template <class T>
+void BM_kelp_from_str_radix(benchmark::State& state) {
+    const auto& t = texts<T>();
+    for (auto _ : state) {
+        T sum = 0;
+        for (const auto& s : t) sum += knum::from_str_radix<T>(str::from_utf8_unchecked(s.data(), s.size()), 10).unwrap_or(0);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
+
+template <class T>
+void BM_std_from_chars(benchmark::State& state) {
+    const auto& t = texts<T>();
+    for (auto _ : state) {
+        T sum = 0;
+        for (const auto& s : t) {
+            T x = 0;
+            ::std::from_chars(s.data(), s.data() + s.size(), x);
+            sum += x;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
+
+template <class T>
+void BM_strtoull(benchmark::State& state) {
+    const auto& t = texts<T>();
+    for (auto _ : state) {
+        T sum = 0;
+        for (const auto& s : t) {
+            if constexpr (::std::is_signed_v<T>) sum += static_cast<T>(::strtoll(s.c_str(), nullptr, 10));
+            else sum += static_cast<T>(::strtoull(s.c_str(), nullptr, 10));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
+
+}  // namespace
+
+BENCHMARK(BM_kelp_display<u64>);
+BENCHMARK(BM_kelp_write_macro<u64>);
+BENCHMARK(BM_std_to_chars<u64>);
+BENCHMARK(BM_fmt_format_int<u64>);
+BENCHMARK(BM_snprintf<u64>);
+BENCHMARK(BM_kelp_display<i32>);
+BENCHMARK(BM_std_to_chars<i32>);
+BENCHMARK(BM_fmt_format_int<i32>);
+BENCHMARK(BM_snprintf<i32>);
+BENCHMARK(BM_kelp_display<u128>);
+BENCHMARK(BM_fmt_format_to<u128>);
+
+BENCHMARK(BM_kelp_from_str_radix<u64>);
+BENCHMARK(BM_std_from_chars<u64>);
+BENCHMARK(BM_strtoull<u64>);
+BENCHMARK(BM_kelp_from_str_radix<i32>);
+BENCHMARK(BM_std_from_chars<i32>);
+BENCHMARK(BM_strtoull<i32>);
+BENCHMARK(BM_kelp_from_str_radix<u128>);
+
+BENCHMARK_MAIN();
