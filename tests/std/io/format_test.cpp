@@ -29,6 +29,9 @@ TEST(IoErrorFormat, DebugForms) {
     EXPECT_EQ(s(KELP_FORMAT("{:?}", io::Error(ErrorKind::NotFound))), "Kind(NotFound)");
     EXPECT_EQ(s(KELP_FORMAT("{:?}", io::Error::from_raw_os_error(2))),
               "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
+    EXPECT_EQ(s(KELP_FORMAT("{:#?}", io::Error::new_(ErrorKind::Other, "a\"b"))),
+              "Custom {\n    kind: Other,\n    error: \"a\\\"b\",\n}");
+    EXPECT_EQ(s(KELP_FORMAT("{:#?}", io::Error(ErrorKind::NotFound))), "Kind(\n    NotFound,\n)");
 }
 
 TEST(IoErrorFormat, AnyFormattableValueCanBeThePayload) {
@@ -39,9 +42,15 @@ TEST(IoErrorFormat, AnyFormattableValueCanBeThePayload) {
     EXPECT_EQ(s(KELP_FORMAT("{:?}", nested)), "Custom { kind: Other, error: Kind(BrokenPipe) }");
 }
 
-TEST(StreamDebugForms, TrivialStreams) {
+TEST(StreamDebugForms, TrivialStreamsSlicesAndSeekFrom) {
     EXPECT_EQ(s(KELP_FORMAT("{:?}|{:?}|{:>15?}|", io::empty(), io::sink(), io::repeat(1))),
               "Empty { .. }|Sink { .. }|  Repeat { .. }|");
+    EXPECT_EQ(s(KELP_FORMAT("{:?} {:?} {:?}", io::SeekFrom::Start(0), io::SeekFrom::End(-3), io::SeekFrom::Current(5))),
+              "Start(0) End(-3) Current(5)");
+    EXPECT_EQ(s(KELP_FORMAT("{:?} {:?}", io::Initializer::zeroing(), io::Initializer::nop())),
+              "Initializer(true) Initializer(false)");
+    u8 b[3] = {1, 2, 255};
+    EXPECT_EQ(s(KELP_FORMAT("{:?} {:x?}", io::IoSlice(b), io::IoSliceMut(b))), "[1, 2, 255] [1, 2, ff]");
 }
 
 TEST(WriteFmt, FormatsIntoTheStream) {

@@ -124,30 +124,19 @@ core::fmt::Result Error::fmt_display(core::fmt::Formatter& f) const {
     __builtin_unreachable();
 }
 
-// Written by hand until the debug builders are available here; only the single-line form.
 core::fmt::Result Error::fmt_debug(core::fmt::Formatter& f) const {
-    using core::fmt::Debug;
     switch (repr_) {
         case Repr::Os: {
             String message = sys::unix::os::error_string(u_.code);
-            KELP_TRY(f.write_str("Os { code: "));
-            KELP_TRY(Debug<i32>::fmt(u_.code, f));
-            KELP_TRY(f.write_str(", kind: "));
-            KELP_TRY(Debug<ErrorKind>::fmt(sys::unix::decode_error_kind(u_.code), f));
-            KELP_TRY(f.write_str(", message: "));
-            KELP_TRY(Debug<String>::fmt(message, f));
-            return f.write_str(" }");
+            return f.debug_struct("Os")
+                .field("code", u_.code)
+                .field("kind", sys::unix::decode_error_kind(u_.code))
+                .field("message", message)
+                .finish();
         }
-        case Repr::Simple:
-            KELP_TRY(f.write_str("Kind("));
-            KELP_TRY(Debug<ErrorKind>::fmt(u_.kind, f));
-            return f.write_str(")");
+        case Repr::Simple: return f.debug_tuple("Kind").field(u_.kind).finish();
         case Repr::Custom:
-            KELP_TRY(f.write_str("Custom { kind: "));
-            KELP_TRY(Debug<ErrorKind>::fmt(u_.custom->kind, f));
-            KELP_TRY(f.write_str(", error: "));
-            KELP_TRY(u_.custom->error->fmt_debug(f));
-            return f.write_str(" }");
+            return f.debug_struct("Custom").field("kind", u_.custom->kind).field("error", *u_.custom->error).finish();
     }
     __builtin_unreachable();
 }

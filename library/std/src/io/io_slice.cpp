@@ -45,3 +45,36 @@ void Initializer::initialize(::std::span<u8> buf) const {
 
 }  // namespace kelp::std::io
 
+namespace kelp::core::fmt {
+
+namespace {
+Result bytes_list(::std::span<const u8> bytes, Formatter& f) {
+    auto list = f.debug_list();
+    for (const u8& b : bytes) list.entry(b);
+    return list.finish();
+}
+}  // namespace
+
+Result Debug<::kelp::std::io::IoSlice>::fmt(const ::kelp::std::io::IoSlice& s, Formatter& f) {
+    return bytes_list(s.as_slice(), f);
+}
+
+Result Debug<::kelp::std::io::IoSliceMut>::fmt(const ::kelp::std::io::IoSliceMut& s, Formatter& f) {
+    return bytes_list(s.as_slice(), f);
+}
+
+Result Debug<::kelp::std::io::Initializer>::fmt(const ::kelp::std::io::Initializer& i, Formatter& f) {
+    return f.debug_tuple("Initializer").field(i.should_initialize()).finish();
+}
+
+Result Debug<::kelp::std::io::SeekFrom>::fmt(const ::kelp::std::io::SeekFrom& s, Formatter& f) {
+    using W = ::kelp::std::io::SeekFrom::Whence;
+    switch (s.whence()) {
+        case W::Start: return f.debug_tuple("Start").field(s.start()).finish();
+        case W::End: return f.debug_tuple("End").field(s.offset()).finish();
+        case W::Current: return f.debug_tuple("Current").field(s.offset()).finish();
+    }
+    __builtin_unreachable();
+}
+
+}  // namespace kelp::core::fmt

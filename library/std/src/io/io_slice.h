@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 
+#include "core/src/fmt/fmt.h"
 #include "core/src/panic/location.h"
 
 namespace kelp::std::io {
@@ -93,3 +94,24 @@ private:
 
 }  // namespace kelp::std::io
 
+namespace kelp::core::fmt {
+// The viewed bytes as a list of numbers.
+template <>
+struct Debug<::kelp::std::io::IoSlice> {
+    KELP_API static Result fmt(const ::kelp::std::io::IoSlice& s, Formatter& f);
+};
+template <>
+struct Debug<::kelp::std::io::IoSliceMut> {
+    KELP_API static Result fmt(const ::kelp::std::io::IoSliceMut& s, Formatter& f);
+};
+// Initializer(true) when it zeroes.
+template <>
+struct Debug<::kelp::std::io::Initializer> {
+    KELP_API static Result fmt(const ::kelp::std::io::Initializer& i, Formatter& f);
+};
+// Start(0), End(-3), Current(5).
+template <>
+struct Debug<::kelp::std::io::SeekFrom> {
+    KELP_API static Result fmt(const ::kelp::std::io::SeekFrom& s, Formatter& f);
+};
+}  // namespace kelp::core::fmt
