@@ -163,3 +163,38 @@ TEST(Write, EngineAllocatesNothing) {
     }
 }
 }  // namespace
+
+namespace {
+using kfmt::detail::ParseError;
+
+template <usize N>
+consteval ParseError parse_error(const char (&s)[N]) {
+    return kfmt::detail::parse(s).error;
+}
+
+// The parser runs at compile time; these are its verdicts on strings that must not compile.
+TEST(FormatString, ClassifiesMalformedStrings) {
+    static_assert(parse_error("plain {} {{}} {0:>+#08.3x?}") == ParseError::None);
+    static_assert(parse_error("{:}{:<}{:0>5}{:#>5}{:.0$}{:1$.2$}{:é^3}") == ParseError::None);
+    static_assert(parse_error("a } b") == ParseError::UnmatchedClose);
+    static_assert(parse_error("{:}}") == ParseError::UnmatchedClose);
+    static_assert(parse_error("{") == ParseError::Unterminated);
+    static_assert(parse_error("{0") == ParseError::Unterminated);
+    static_assert(parse_error("{:>5") == ParseError::Unterminated);
+    static_assert(parse_error("{ }") == ParseError::BadSpec);
+    static_assert(parse_error("{:q}") == ParseError::BadSpec);
+    static_assert(parse_error("{:é}") == ParseError::BadSpec);
+    static_assert(parse_error("{:x??}") == ParseError::BadSpec);
+    static_assert(parse_error("{name}") == ParseError::NamedArgument);
+    static_assert(parse_error("{:.}") == ParseError::BadPrecision);
+    static_assert(parse_error("{:.x}") == ParseError::BadPrecision);
+    static_assert(parse_error("{:99999999999999999999}") == ParseError::NumberTooLarge);
+    static_assert(parse_error("{18446744073709551616}") == ParseError::NumberTooLarge);
+    static_assert(parse_error("\xff{}") == ParseError::NotUtf8);
+    // `{:0$}` is a width from argument 0, `{:05}` the zero flag and a width.
+    constexpr auto p = kfmt::detail::parse("{:0$}{:05}");
+    static_assert(p.ph[0].width.tag == kfmt::CountSpec::Tag::FromArgument && p.ph[0].flags == 0);
+    static_assert(p.ph[1].width.value == 5 && p.ph[1].flags == kfmt::FLAG_SIGN_AWARE_ZERO_PAD);
+    SUCCEED();
+}
+}  // namespace
