@@ -62,11 +62,14 @@ TEST(PanicInfo, DisplayAndDebugForms) {
     auto loc = kelp::Location::internal_constructor("src/lib.kelp", 7, 13);
     EXPECT_EQ(KELP_FORMAT("{}", loc).as_str(), str("src/lib.kelp:7:13"));
     EXPECT_EQ(KELP_FORMAT("{:?}", loc).as_str(), str("Location { file: \"src/lib.kelp\", line: 7, col: 13 }"));
+    EXPECT_EQ(KELP_FORMAT("{:#?}", loc).as_str(),
+              str("Location {\n    file: \"src/lib.kelp\",\n    line: 7,\n    col: 13,\n}"));
 
-    static std::string display, debug;
+    static std::string display, debug, pretty;
     panicking::set_hook([](const kelp::PanicInfo& info) {
         display = KELP_FORMAT("{}", info).as_str().view();
         debug = KELP_FORMAT("{:?}", info).as_str().view();
+        pretty = KELP_FORMAT("{:#?}", info).as_str().view();
     });
     struct Case {
         void (*raise)(kelp::Location);
@@ -89,6 +92,10 @@ TEST(PanicInfo, DisplayAndDebugForms) {
             EXPECT_EQ(debug, c.debug);
         }
     }
+    EXPECT_EQ(pretty,
+              "PanicInfo {\n    payload: Any {\n        ..\n    },\n    message: None,\n    location: Location {\n"
+              "        file: \"src/lib.kelp\",\n        line: 7,\n        col: 13,\n    },\n}")
+        << "the last case, a value payload without message";
     (void)panicking::take_hook();
 }
 

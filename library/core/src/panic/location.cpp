@@ -1,5 +1,6 @@
 #include "core/src/panic/location.h"
 
+#include "core/src/fmt/builders.h"
 #include "core/src/fmt/fmt.h"
 
 namespace kelp::core::fmt {
@@ -9,8 +10,7 @@ Result Display<panic::Location>::fmt(const panic::Location& loc, Formatter& f) {
 }
 
 Result Debug<panic::Location>::fmt(const panic::Location& loc, Formatter& f) {
-    // TODO(builders): the debug-struct builder, which also gives the multi-line `{:#?}` form.
-    return KELP_WRITE(f, "Location {{ file: {:?}, line: {:?}, col: {:?} }}", loc.file(), loc.line(), loc.column());
+    return f.debug_struct("Location").field("file", loc.file()).field("line", loc.line()).field("col", loc.column()).finish();
 }
 
 }  // namespace kelp::core::fmt

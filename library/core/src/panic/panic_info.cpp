@@ -1,8 +1,20 @@
 #include "core/src/panic/panic_info.h"
 
+#include "core/src/fmt/builders.h"
 #include "core/src/fmt/fmt.h"
 
 namespace kelp::core::fmt {
+
+namespace {
+// A type-erased value shows only that it is one.
+Result any_debug(const void*, Formatter& f) { return f.debug_struct("Any").finish_non_exhaustive(); }
+
+Result message_debug(const void* p, Formatter& f) {
+    const auto* message = static_cast<const Arguments*>(p);
+    if (message == nullptr) return f.write_str("None");
+    return f.debug_tuple("Some").field(*message).finish();
+}
+}  // namespace
 
 Result Display<panic::PanicInfo>::fmt(const panic::PanicInfo& info, Formatter& f) {
     KELP_TRY(f.write_str("panicked at "));
@@ -15,13 +27,12 @@ Result Display<panic::PanicInfo>::fmt(const panic::PanicInfo& info, Formatter& f
 }
 
 Result Debug<panic::PanicInfo>::fmt(const panic::PanicInfo& info, Formatter& f) {
-    // TODO(builders): the debug-struct builder, which also gives the multi-line `{:#?}` form.
-    KELP_TRY(f.write_str("PanicInfo { payload: Any { .. }, message: "));
-    if (auto message = info.message())
-        KELP_TRY(KELP_WRITE(f, "Some({})", *message));
-    else
-        KELP_TRY(f.write_str("None"));
-    return KELP_WRITE(f, ", location: {:?} }}", info.location().unwrap());
+    auto message = info.message();
+    return f.debug_struct("PanicInfo")
+        .field_dyn("payload", detail::DebugValue{nullptr, any_debug})
+        .field_dyn("message", detail::DebugValue{message ? &*message : nullptr, message_debug})
+        .field("location", info.location().unwrap())
+        .finish();
 }
 
 }  // namespace kelp::core::fmt

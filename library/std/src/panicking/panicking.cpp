@@ -13,8 +13,6 @@
 #include "std/src/sys_common/util.h"
 #include "std/src/thread/thread.h"
 
-extern "C" kelp::u32 __kelp_try(void (*f)(void*), void* data, kelp::core::panic::RawPayload* out);
-
 namespace kelp::std::panicking {
 
 using core::panic::BoxMeUp;
@@ -251,13 +249,6 @@ void begin_panic(::kelp::str msg, Location loc) {
 }
 
 void begin_panic_fmt(const core::fmt::Arguments& args, Location loc) { core::panicking::panic_fmt(args, loc); }
-
-Option<Box<Any>> try_erased(void (*f)(void*), void* data) {
-    RawPayload raw;
-    if (KELP_LIKELY(__kelp_try(f, data, &raw) == 0)) return None;
-    panic_count::decrease();
-    return Some(Box<Any>::from_raw(raw.data, raw.vtable));
-}
 
 }  // namespace kelp::std::panicking
 

@@ -12,6 +12,13 @@
 #include "core/src/panicking/panicking.h"
 #include "std/src/panicking/panic_count.h"
 
+extern "C" {
+// The catch boundary: calls f(data) and returns 0, or, when a panic unwinds out of f, stores its
+// payload (now owned by the caller) in `payload` and returns 1. The panic counts stay raised:
+// `try_` lowers them. A foreign exception reaching it ends the process.
+KELP_API kelp::u32 __kelp_try(void (*f)(void*), void* data, kelp::core::panic::RawPayload* payload);
+}
+
 namespace kelp::std::panicking {
 
 // A panic hook: called with every panic's information before unwinding starts, possibly from
@@ -76,9 +83,6 @@ template <class A>
 // limits (the counts still rise).
 [[noreturn]] KELP_API void kelp_panic_without_hook(Box<Any> payload);
 
-// Calls f(data) inside a catch boundary: None when it returned, else the payload of the panic
-// that left it (the panic counts are lowered again). The erased core of `try_`.
-KELP_API Option<Box<Any>> try_erased(void (*f)(void*), void* data);
 
 namespace detail {
 template <class R>
@@ -97,7 +101,8 @@ auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any
     };
     Data d;
     d.f = &f;
-    Option<Box<Any>> caught = try_erased(
+    core::panic::RawPayload raw;
+    u32 panicked = __kelp_try(
         [](void* p) {
             Data& data = *static_cast<Data*>(p);
             if constexpr (::std::is_void_v<R>) {
@@ -107,8 +112,11 @@ auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any
                 ::new (static_cast<void*>(data.slot)) T((*data.f)());
             }
         },
-        &d);
-    if (caught.is_some()) return Err(::std::move(caught).unwrap());
+        &d, &raw);
+    if (KELP_UNLIKELY(panicked != 0)) {
+        panic_count::decrease();
+        return Err(Box<Any>::from_raw(raw.data, raw.vtable));
+    }
     T* value = ::std::launder(reinterpret_cast<T*>(d.slot));
     Result<T, Box<Any>> out = Ok(::std::move(*value));
     value->~T();

@@ -8,7 +8,6 @@
 
     .text
     .globl  __kelp_try
-    .hidden __kelp_try
     .type   __kelp_try, @function
     .p2align 4
 __kelp_try:
@@ -34,7 +33,7 @@ __kelp_try:
 .Lkelp_try_landing_pad:
     // %rax holds the exception object (data register 0).
     movq    %rax, %rdi
-    call    __kelp_panic_cleanup
+    call    __kelp_panic_cleanup@PLT
     movq    %rax, (%rbx)
     movq    %rdx, 8(%rbx)
     movl    $1, %eax
