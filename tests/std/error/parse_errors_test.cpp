@@ -9,7 +9,7 @@ namespace {
 // for the bool error, whose description is shorter than its display form.
 TEST(ParseErrorsAsErrors, DescriptionsAndDisplayForms) {
     using kelp::core::num::IntErrorKind;
-    error::ErrorAdapter<kelp::core::num::ParseIntError> e(kelp::core::num::ParseIntError(IntErrorKind::PosOverflow));
+    error::ErrorAdapter<kelp::core::num::ParseIntError> e{kelp::core::num::ParseIntError(IntErrorKind::PosOverflow)};
     EXPECT_EQ(e.description(), str("number too large to fit in target type"));
     EXPECT_EQ(KELP_FORMAT("{}", e).as_str(), str("number too large to fit in target type"));
     error::ErrorAdapter<kelp::core::num::TryFromIntError> t{kelp::core::num::TryFromIntError()};
