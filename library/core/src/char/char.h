@@ -4,6 +4,8 @@
 
 #include "core/src/char/convert.h"
 #include "core/src/char/decode.h"
+#include "core/src/char/digit.h"
 #include "core/src/char/encode.h"
 #include "core/src/char/escape.h"
 #include "core/src/char/methods.h"
+#include "core/src/char/parse.h"

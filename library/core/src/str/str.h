@@ -7,5 +7,6 @@
 #include "core/src/str/escape.h"
 #include "core/src/str/iter.h"
 #include "core/src/str/lossy.h"
+#include "core/src/str/parse.h"
 #include "core/src/str/str_type.h"
 #include "core/src/str/validations.h"
