@@ -53,6 +53,20 @@ void drain(int out_fd, int err_fd, int in_fd, const ::std::string& input, ChildR
     }
     if (in_fd >= 0) ::close(in_fd);
 }
+
+// Under AddressSanitizer a refused huge allocation prints a warning line of its own
+// ("==PID==WARNING: AddressSanitizer failed to allocate ..."); it is not the program's output.
+void drop_sanitizer_notes(::std::string& err) {
+    ::std::string kept;
+    size_t pos = 0;
+    while (pos < err.size()) {
+        size_t end = err.find('\n', pos);
+        end = end == ::std::string::npos ? err.size() : end + 1;
+        if (err.compare(pos, 2, "==") != 0 || err.find("Sanitizer", pos) >= end) kept.append(err, pos, end - pos);
+        pos = end;
+    }
+    err.swap(kept);
+}
 }  // namespace
 
 ChildResult run_program(const ::std::string& name, const ::std::vector<::std::string>& args,
@@ -78,6 +92,7 @@ ChildResult run_program(const ::std::string& name, const ::std::vector<::std::st
     ::close(err[1]);
     ::close(in[0]);
     drain(out[0], err[0], in[1], input, r);
+    drop_sanitizer_notes(r.err);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
