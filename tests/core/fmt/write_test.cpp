@@ -114,6 +114,9 @@ TEST(FormatString, SplitsPiecesAndPlaceholders) {
         {run(KELP_FORMAT_ARGS("{:?} {:?} {:?}", U'c', false, Unit{})), "'c' false ()"},
         {run(KELP_FORMAT_ARGS("{:5}|{:<5}|{:^5}", -12, U'x', -12)), "  -12|x    | -12 "},
         {run(KELP_FORMAT_ARGS("{}", KELP_FORMAT_ARGS("({:>3})", 1))), "(  1)"},
+        {run(KELP_FORMAT_ARGS("{:p} {:#p} {:?}", reinterpret_cast<const int*>(0x1234),
+                              reinterpret_cast<void*>(0x1234), reinterpret_cast<const char*>(0xab))),
+         "0x1234 0x0000000000001234 0xab"},
         {run(KELP_FORMAT_ARGS("{:>9}", KELP_FORMAT_ARGS("{}", 1))), "1"},
         {run(KELP_FORMAT_ARGS("{} {} {} {}", u128(~u128{0}), i128(-1) << 127, i8(-128), u64(18446744073709551615ull))),
          "340282366920938463463374607431768211455 -170141183460469231731687303715884105728 -128 "
