@@ -140,6 +140,8 @@ TEST(FromStr, IntegersAreRadixTenAndNonZeroRejectsZero) {
     EXPECT_EQ(parse<num::NonZeroI8>("-128").unwrap().get(), -128);
     EXPECT_EQ(parse<num::NonZeroU8>("256").unwrap_err().kind(), IntErrorKind::PosOverflow);
     EXPECT_EQ(parse<num::NonZeroU128>("").unwrap_err().kind(), IntErrorKind::Empty);
+    EXPECT_EQ(parse<long long>("-9223372036854775808").unwrap(), -9223372036854775807LL - 1);
+    EXPECT_EQ(parse<unsigned long long>("18446744073709551616").unwrap_err().kind(), IntErrorKind::PosOverflow);
 }
 
 TEST(ParseIntError, Messages) {

@@ -102,10 +102,10 @@ constexpr bool is_nonnegative(T v) {
 template <class T>
 constexpr auto magnitude(T v) {
     if constexpr (sizeof(T) > 8) {
-        u128 m = static_cast<u128>(v);
+        u128 m = DisplayInt<T>::to_u128(v);
         return is_nonnegative(v) ? m : ~m + 1;
     } else {
-        u64 m = static_cast<u64>(v);
+        u64 m = DisplayInt<T>::to_u64(v);
         return is_nonnegative(v) ? m : ~m + 1;
     }
 }

@@ -17,7 +17,8 @@ namespace kelp::core::num {
 // `PosOverflow` / `NegOverflow` at the first digit that takes the value out of T's range; the
 // first failure met from the left is reported. Panics with "from_str_radix_int: must lie in the
 // range `[2, 36]` - found {radix}" for any other radix, before looking at the text.
-// Instantiated in the library for u8..u128, i8..i128 (which cover usize and isize).
+// Instantiated in the library for u8..u128, i8..i128 (which cover usize and isize) and the C++
+// spellings `long long` / `unsigned long long`.
 template <detail::Integer T>
 KELP_API ::kelp::Result<T, ParseIntError> from_str_radix(::kelp::str text, u32 radix,
                                                         Location loc = Location::caller());
@@ -34,6 +35,8 @@ KELP_NUM_FROM_STR_RADIX(i16)
 KELP_NUM_FROM_STR_RADIX(i32)
 KELP_NUM_FROM_STR_RADIX(i64)
 KELP_NUM_FROM_STR_RADIX(i128)
+KELP_NUM_FROM_STR_RADIX(long long)
+KELP_NUM_FROM_STR_RADIX(unsigned long long)
 #undef KELP_NUM_FROM_STR_RADIX
 
 }  // namespace kelp::core::num
