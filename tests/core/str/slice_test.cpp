@@ -49,6 +49,15 @@ TEST(StrSlice, PanicMessages) {
     EXPECT_PANIC(accent.slice(0, 2), "byte index 2 is not a char boundary; it is inside '\\u{301}' (bytes 1..3) of `e\u0301`");
 }
 
+TEST(StrSlice, PanicIsReportedAtTheCallersLine) {
+    kelp_test::QuietPanics quiet;
+    str s = "h\u00e9llo";
+    int line = __LINE__ + 1;
+    auto r = kelp::std::panic::catch_unwind([&] { (void)s.slice(0, 2); });
+    EXPECT_TRUE(r.is_err());
+    EXPECT_THAT(kelp_test::QuietPanics::last_location(), ::testing::HasSubstr("slice_test.cpp:" + ::std::to_string(line) + ":"));
+}
+
 TEST(StrSlice, LongTextIsShownCutAt256Bytes) {
     static const ::std::string text(300, 'x');
     str s = str::from_utf8_unchecked(text.data(), text.size());

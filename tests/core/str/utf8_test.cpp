@@ -73,14 +73,24 @@ RefStep ref_step(const u8* p, usize n) {
     return {n, -1};
 }
 
+::std::pair<usize, int> outcome(const Result<Unit, kelp::Utf8Error>& r, usize n) {
+    if (r.is_ok()) return {n, -1};
+    auto e = r.error();
+    return {e.valid_up_to(), e.error_len().is_some() ? static_cast<int>(*e.error_len()) : 0};
+}
+
 ::std::pair<usize, int> actual(const u8* p, usize n) {
     auto r = from_utf8({p, n});
     if (r.is_ok()) {
         EXPECT_EQ(r.value().len(), n);
         return {n, -1};
     }
-    auto e = r.error();
-    return {e.valid_up_to(), e.error_len().is_some() ? static_cast<int>(*e.error_len()) : 0};
+    return outcome(Result<Unit, kelp::Utf8Error>(kelp::Err(r.error())), n);
+}
+
+// The byte-wise loop without the vector pre-pass (the only path on processors without AVX2).
+::std::pair<usize, int> bytewise_only(const u8* p, usize n) {
+    return outcome(kelp::core::str::validations::detail::run_utf8_validation_from(p, n, 0), n);
 }
 
 TEST(Utf8Validation, EdgeCases) {
@@ -119,6 +129,7 @@ TEST(Utf8Validation, EdgeCases) {
     for (const Case& c : cases) {
         auto got = actual(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(got, (::std::pair<usize, int>{c.valid_up_to, c.error_len})) << hex(c.bytes);
+        EXPECT_EQ(bytewise_only(c.bytes.data(), c.bytes.size()), got) << hex(c.bytes);
     }
 }
 
@@ -286,6 +297,7 @@ TEST(Utf8Validation, MatchesByteWiseReferenceOnRandomInput) {
         auto want = ref_validate(p, n);
         auto got = actual(p, n);
         ASSERT_EQ(got, want) << "offset " << align << ": " << hex(b);
+        ASSERT_EQ(bytewise_only(p, n), want) << "offset " << align << ": " << hex(b);
         invalid += want.second != -1;
         if (want.second == -1) check_decoding(p, n);
 

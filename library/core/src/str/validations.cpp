@@ -137,6 +137,12 @@ Result<Unit, Utf8Error> run_utf8_validation(const u8* v, usize len) {
             while (index > 0 && utf8_is_cont_byte(v[index])) --index;
         }
     }
+    return detail::run_utf8_validation_from(v, len, index);
+}
+
+namespace detail {
+
+Result<Unit, Utf8Error> run_utf8_validation_from(const u8* v, usize len, usize index) {
     constexpr usize BLOCK = 2 * sizeof(u64);
     // The last index at which a whole 16-byte block still fits.
     usize blocks_end = len >= BLOCK - 1 ? len - (BLOCK - 1) : 0;
@@ -199,6 +205,8 @@ Result<Unit, Utf8Error> run_utf8_validation(const u8* v, usize len) {
     }
     return Ok();
 }
+
+}  // namespace detail
 
 usize char_count_general_case(const u8* bytes, usize len) {
     // Counts continuation bytes (10xxxxxx) eight at a time: bit 7 set and bit 6 clear.

@@ -37,6 +37,12 @@ constexpr bool utf8_is_cont_byte(u8 b) { return static_cast<i8>(b) < -64; }
 // Ok when bytes[0..len) is UTF-8, else where and how it fails.
 KELP_API Result<Unit, Utf8Error> run_utf8_validation(const u8* bytes, usize len);
 
+namespace detail {
+// The byte-wise validation loop alone, from `index` (0, or the start of a character with only
+// valid text before it); `run_utf8_validation` runs it after its vector pre-pass.
+Result<Unit, Utf8Error> run_utf8_validation_from(const u8* bytes, usize len, usize index);
+}  // namespace detail
+
 // Decodes the character starting at *p in valid UTF-8 and advances *p past it. The caller
 // keeps *p < end.
 constexpr char32_t next_code_point(const u8*& p) {
