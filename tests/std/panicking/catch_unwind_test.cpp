@@ -122,6 +122,10 @@ TEST(CatchUnwind, ReturnsTheValueWhenNothingPanics) {
     EXPECT_EQ(a.value(), 7);
     auto b = catch_unwind([] { return String::from("moved out"); });
     EXPECT_EQ(std::move(b).unwrap().as_str(), str("moved out"));
+    int target = 3;
+    auto ref = catch_unwind([&]() -> int& { return target; });
+    static_assert(std::is_same_v<decltype(ref), Result<int&, Box<Any>>>);
+    EXPECT_EQ(&std::move(ref).unwrap(), &target);
     int calls = 0;
     auto c = catch_unwind([&] { ++calls; });
     static_assert(std::is_same_v<decltype(c), Result<Unit, Box<Any>>>);

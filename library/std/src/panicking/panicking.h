@@ -95,9 +95,11 @@ template <class F>
 auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any>> {
     using R = ::std::invoke_result_t<F&>;
     using T = detail::TryValue<R>;
+    // A returned reference is kept as a pointer.
+    using Stored = ::std::conditional_t<::std::is_reference_v<T>, ::std::remove_reference_t<T>*, T>;
     struct Data {
         ::std::remove_reference_t<F>* f;
-        alignas(T) unsigned char slot[sizeof(T)];
+        alignas(Stored) unsigned char slot[sizeof(Stored)];
     };
     Data d;
     d.f = &f;
@@ -107,9 +109,11 @@ auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any
             Data& data = *static_cast<Data*>(p);
             if constexpr (::std::is_void_v<R>) {
                 (*data.f)();
-                ::new (static_cast<void*>(data.slot)) T{};
+                ::new (static_cast<void*>(data.slot)) Stored{};
+            } else if constexpr (::std::is_reference_v<T>) {
+                ::new (static_cast<void*>(data.slot)) Stored(&(*data.f)());
             } else {
-                ::new (static_cast<void*>(data.slot)) T((*data.f)());
+                ::new (static_cast<void*>(data.slot)) Stored((*data.f)());
             }
         },
         &d, &raw);
@@ -117,10 +121,14 @@ auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any
         panic_count::decrease();
         return Err(Box<Any>::from_raw(raw.data, raw.vtable));
     }
-    T* value = ::std::launder(reinterpret_cast<T*>(d.slot));
-    Result<T, Box<Any>> out = Ok(::std::move(*value));
-    value->~T();
-    return out;
+    Stored* value = ::std::launder(reinterpret_cast<Stored*>(d.slot));
+    if constexpr (::std::is_reference_v<T>) {
+        return Result<T, Box<Any>>::from_ok(**value);
+    } else {
+        Result<T, Box<Any>> out = Result<T, Box<Any>>::from_ok(::std::move(*value));
+        value->~Stored();
+        return out;
+    }
 }
 
 }  // namespace kelp::std::panicking
