@@ -123,6 +123,23 @@ void BM_fmt_format_int(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
 }
 
+// The same text handed to the same sink as the library's cases, to separate digit generation from
+// the cost of the sink.
+template <class T>
+void BM_fmt_format_int_via_sink(benchmark::State& state) {
+    const auto& v = values<T>();
+    for (auto _ : state) {
+        BufferSink sink(OUT);
+        kfmt::Write& w = sink;
+        benchmark::DoNotOptimize(&w);
+        for (T x : v) {
+            ::fmt::format_int f(x);
+            (void)w.write_str(str::from_utf8_unchecked(f.data(), f.size()));
+        }
+        finish(sink.pos());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * N));
+}
 // {fmt}'s own entry point for formatting into a buffer, for the 128-bit values.
 template <class T>
 void BM_fmt_format_to(benchmark::State& state) {
@@ -195,10 +212,12 @@ BENCHMARK(BM_kelp_display<u64>);
 BENCHMARK(BM_kelp_write_macro<u64>);
 BENCHMARK(BM_std_to_chars<u64>);
 BENCHMARK(BM_fmt_format_int<u64>);
+BENCHMARK(BM_fmt_format_int_via_sink<u64>);
 BENCHMARK(BM_snprintf<u64>);
 BENCHMARK(BM_kelp_display<i32>);
 BENCHMARK(BM_std_to_chars<i32>);
 BENCHMARK(BM_fmt_format_int<i32>);
+BENCHMARK(BM_fmt_format_int_via_sink<i32>);
 BENCHMARK(BM_snprintf<i32>);
 BENCHMARK(BM_kelp_display<u128>);
 BENCHMARK(BM_fmt_format_to<u128>);

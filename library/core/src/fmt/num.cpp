@@ -36,6 +36,14 @@ inline void put_last(u8* buf, usize* curr, u64 n) {
     }
 }
 
+// The same into scratch space: the pair is stored either way (its leading '0' lands in front of
+// the text when n < 10), so the digit count costs no branch; for random values it is the least
+// predictable step. Needs *curr >= 2.
+inline void put_last_scratch(u8* buf, usize* curr, u64 n) {
+    put_pair(buf, *curr - 2, n);
+    *curr -= n < 10 ? 1 : 2;
+}
+
 // Four digits per division by 10000, then the last pairs: the display digits of a 64-bit value
 // ending before *curr.
 inline void render_u64(u64 n, u8* buf, usize* curr) {
@@ -50,7 +58,7 @@ inline void render_u64(u64 n, u8* buf, usize* curr) {
         put_pair(buf, *curr, n % 100);
         n /= 100;
     }
-    put_last(buf, curr, n);
+    put_last_scratch(buf, curr, n);
 }
 
 constexpr u64 TEN_19 = 10'000'000'000'000'000'000u;
