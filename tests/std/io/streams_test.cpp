@@ -389,6 +389,23 @@ TEST(Adapters, BytesChainTake) {
     EXPECT_EQ(owned.read(buf).unwrap(), 0u);
 }
 
+TEST(Adapters, ChainAndTakeOfBufferedReadersAreBuffered) {
+    io::Cursor<std::span<const u8>> a(bytes("ab\ncd")), b(bytes("ef\ngh"));
+    io::Chain<io::Cursor<std::span<const u8>>&, io::Cursor<std::span<const u8>>&> both(a, b);
+    std::vector<std::string> seen;
+    auto lines = both.lines();
+    while (auto line = lines.next()) seen.push_back(std::string(std::move(*line).unwrap().view()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"ab", "cdef", "gh"}));
+
+    io::Cursor<std::span<const u8>> c(bytes("hello\nworld"));
+    io::Take<io::BufRead&> t(c, 3);
+    String s;
+    EXPECT_EQ(t.read_line(s).unwrap(), 3u);
+    EXPECT_EQ(s, str("hel"));
+    EXPECT_EQ(t.read_line(s).unwrap(), 0u);
+    EXPECT_EQ(c.position(), 3u);
+}
+
 TEST(Adapters, SplitAndLines) {
     io::Cursor<std::span<const u8>> c(bytes("a,,bc,"));
     auto parts = c.split(',');

@@ -142,6 +142,17 @@ public:
 namespace detail {
 template <class R, class Base>
 inline constexpr bool stream_of = ::std::is_base_of_v<Base, ::std::remove_cvref_t<R>>;
+
+// The buffered side of an adapter C over buffered readers: forwards to C's `buffered_fill` and
+// `buffered_consume`, which are compiled only for such adapters.
+template <class C>
+class BufferedSide : public BufRead {
+public:
+    Result<::std::span<const u8>> fill_buf() override { return static_cast<C&>(*this).buffered_fill(); }
+    void consume(usize amt) override { static_cast<C&>(*this).buffered_consume(amt); }
+};
+template <class C, bool buffered>
+using ReadOrBufRead = ::std::conditional_t<buffered, BufferedSide<C>, Read>;
 }  // namespace detail
 
 // The bytes of a reader one at a time; an iterator through `next()`.
@@ -170,10 +181,12 @@ private:
     R inner_;
 };
 
-// The first reader to its end, then the second.
+// The first reader to its end, then the second. A buffered reader when both are.
 template <class A, class B>
-class Chain final : public Read {
+class Chain final
+    : public detail::ReadOrBufRead<Chain<A, B>, detail::stream_of<A, BufRead> && detail::stream_of<B, BufRead>> {
     static_assert(detail::stream_of<A, Read> && detail::stream_of<B, Read>);
+    friend class detail::BufferedSide<Chain>;
 
 public:
     Chain(A first, B second) : first_(static_cast<A&&>(first)), second_(static_cast<B&&>(second)) {}
@@ -205,15 +218,32 @@ public:
     ::std::remove_reference_t<B>& second() { return second_; }
 
 private:
+    Result<::std::span<const u8>> buffered_fill() {
+        if (!done_first_) {
+            ::std::span<const u8> buf = KELP_TRY(first_.fill_buf());
+            if (!buf.empty()) return Ok(buf);
+            done_first_ = true;
+        }
+        return second_.fill_buf();
+    }
+    void buffered_consume(usize amt) {
+        if (!done_first_)
+            first_.consume(amt);
+        else
+            second_.consume(amt);
+    }
+
     A first_;
     B second_;
     bool done_first_ = false;
 };
 
-// At most `limit` bytes of a reader; end of stream once they are read.
+// At most `limit` bytes of a reader; end of stream once they are read. A buffered reader when
+// the inner one is.
 template <class R>
-class Take final : public Read {
+class Take final : public detail::ReadOrBufRead<Take<R>, detail::stream_of<R, BufRead>> {
     static_assert(detail::stream_of<R, Read>);
+    friend class detail::BufferedSide<Take>;
 
 public:
     Take(R inner, u64 limit) : inner_(static_cast<R&&>(inner)), limit_(limit) {}
@@ -234,6 +264,17 @@ public:
     Initializer initializer() const override { return inner_.initializer(); }
 
 private:
+    Result<::std::span<const u8>> buffered_fill() {
+        if (limit_ == 0) return Ok(::std::span<const u8>());
+        ::std::span<const u8> buf = KELP_TRY(inner_.fill_buf());
+        return Ok(buf.size() < limit_ ? buf : buf.first(static_cast<usize>(limit_)));
+    }
+    void buffered_consume(usize amt) {
+        if (amt > limit_) amt = static_cast<usize>(limit_);
+        limit_ -= amt;
+        inner_.consume(amt);
+    }
+
     R inner_;
     u64 limit_;
 };
