@@ -54,6 +54,34 @@ static void BM_Duration_debug_text_ms3(benchmark::State& state) {
 }
 BENCHMARK(BM_Duration_debug_text_ms3);
 
+// A fixed buffer sink, so that both sides write into stack memory.
+class BufSink final : public kelp::core::fmt::Write {
+public:
+    kelp::core::fmt::Result write_str(str s) override {
+        ::std::memcpy(buf_ + len_, s.data(), s.len());
+        len_ += s.len();
+        return Ok();
+    }
+    void clear() { len_ = 0; }
+    const char* data() const { return buf_; }
+
+private:
+    char buf_[256];
+    usize len_ = 0;
+};
+
+static void BM_Duration_debug_format_ms3(benchmark::State& state) {
+    usize i = 0;
+    BufSink sink;
+    for (auto _ : state) {
+        sink.clear();
+        auto r = KELP_WRITE(sink, "{:.3?}", SAMPLES[i++ & 3]);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(sink.data());
+    }
+}
+BENCHMARK(BM_Duration_debug_format_ms3);
+
 static void BM_snprintf_ms3(benchmark::State& state) {
     usize i = 0;
     char out[64];

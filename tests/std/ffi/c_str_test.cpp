@@ -200,6 +200,23 @@ TEST(CStr, ErrorTexts) {
               str("C string contained non-utf8 bytes"));
 }
 
+TEST(CStr, ErrorDebugForms) {
+    EXPECT_EQ(KELP_FORMAT("{:?}", CString::new_(str("a\0b")).unwrap_err()), str("NulError(1, [97, 0, 98])"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", CStr::from_bytes_with_nul(bytes_of("a\0b\0", 4)).unwrap_err()),
+              str("FromBytesWithNulError { kind: InteriorNul(1) }"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", CStr::from_bytes_with_nul(bytes_of("ab", 2)).unwrap_err()),
+              str("FromBytesWithNulError { kind: NotNulTerminated }"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", CString::from_vec_with_nul(Vec<u8>{'a', 'b'}).unwrap_err()),
+              str("FromVecWithNulError { error_kind: NotNulTerminated, bytes: [97, 98] }"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", CString::new_(Vec<u8>{'a', 0xFF}).unwrap().into_string().unwrap_err()),
+              str("IntoStringError { inner: \"a\\xff\", error: Utf8Error { valid_up_to: 1, error_len: Some(1) } }"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", FromBytesWithNulErrorKind::InteriorNul), str("InteriorNul"));
+}
+
+TEST(CStr, UnwrapOfAFailedConversionShowsTheError) {
+    EXPECT_PANIC((void)CString::new_(str("a\0")).unwrap(), "called `Result::unwrap()` on an `Err` value: NulError(1, [97, 0])");
+}
+
 TEST(CStr, TextViews) {
     CStr good = CStr::from_ptr("caf\xc3\xa9");
     EXPECT_EQ(good.to_str().unwrap(), str("caf\u00e9"));

@@ -1,6 +1,7 @@
 #include <time.h>
 
 #include "alloc/src/fmt/fmt.h"
+#include "std/src/io/error.h"
 #include "std/src/time/time.h"
 #include "support/support.h"
 
@@ -80,6 +81,22 @@ TEST(Instant, LaterEarlierInstantsSaturateOrGiveNothing) {
     EXPECT_EQ(a.checked_sub(Duration::MAX), None);
 }
 
+TEST(Instant, DebugShowsTheRawReading) {
+    auto i = Instant::from_inner(kelp::std::sys::unix::time::Instant{Timespec{12, 345}});
+    EXPECT_EQ(KELP_FORMAT("{:?}", i), str("Instant { tv_sec: 12, tv_nsec: 345 }"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", UNIX_EPOCH - Duration::new_(1, 5)), str("SystemTime { tv_sec: -2, tv_nsec: 999999995 }"));
+    EXPECT_EQ(KELP_FORMAT("{:#?}", i), str("Instant {\n    tv_sec: 12,\n    tv_nsec: 345,\n}"));
+}
+
+TEST(Instant, AFailedClockReadPanicsWithTheOsError) {
+    // The error's debug form follows once the I/O error has one.
+    constexpr bool shows_error = kelp::core::fmt::Implements<kelp::core::fmt::Debug, kelp::std::io::Error>;
+    EXPECT_PANIC((void)Timespec::now(-999),
+                 shows_error ? "called `Result::unwrap()` on an `Err` value: Os { code: 22, kind: InvalidInput, "
+                               "message: \"Invalid argument\" }"
+                             : "called `Result::unwrap()` on an `Err` value");
+}
+
 TEST(Instant, MisusePanics) {
     Instant a = Instant::now();
     EXPECT_PANIC((void)a.duration_since(a + Duration::from_nanos(1)), "supplied instant is later than self");
@@ -102,6 +119,7 @@ TEST(SystemTime, DurationSinceTheEpochAndBeforeIt) {
     EXPECT_EQ(r.error().duration(), Duration::new_(3, 250));
     EXPECT_EQ(r.error().description(), str("other time was not earlier than self"));
     EXPECT_EQ(KELP_FORMAT("{}", r.error()), str("second time provided was later than self"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", r.error()), str("SystemTimeError(3.00000025s)"));
     EXPECT_EQ(UNIX_EPOCH.duration_since(early).unwrap(), Duration::new_(3, 250));
     EXPECT_TRUE(early.elapsed().is_ok());
     EXPECT_EQ(UNIX_EPOCH.checked_add(Duration::new_(static_cast<u64>(I64_MAX) + 1, 0)), None);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "alloc/src/fmt/debug.h"
 #include "core/src/fmt/fmt.h"
 #include "core/src/str/converts.h"
 
@@ -160,6 +161,67 @@ Result Debug<std::ffi::c_str::CStr>::fmt(const std::ffi::c_str::CStr& s, Formatt
         run = i + 1;
     }
     return f.write_char(U'"');
+}
+
+Result Debug<std::ffi::c_str::FromBytesWithNulErrorKind>::fmt(const std::ffi::c_str::FromBytesWithNulErrorKind& k,
+                                                               Formatter& f) {
+    return f.write_str(k == std::ffi::c_str::FromBytesWithNulErrorKind::InteriorNul ? ::kelp::str("InteriorNul")
+                                                                                   : ::kelp::str("NotNulTerminated"));
+}
+
+namespace {
+// The kind with its position, as the kind alone cannot carry it.
+struct KindWithPos {
+    Option<usize> pos;
+};
+}  // namespace
+
+template <>
+struct Debug<KindWithPos> {
+    static Result fmt(const KindWithPos& k, Formatter& f) {
+        if (k.pos.is_none()) return f.write_str("NotNulTerminated");
+        return f.debug_tuple("InteriorNul").field(*k.pos).finish();
+    }
+};
+
+Result Debug<std::ffi::c_str::NulError>::fmt(const std::ffi::c_str::NulError& e, Formatter& f) {
+    return f.debug_tuple("NulError").field(e.nul_position()).field(e.as_bytes()).finish();
+}
+
+Result Debug<std::ffi::c_str::FromBytesWithNulError>::fmt(const std::ffi::c_str::FromBytesWithNulError& e,
+                                                          Formatter& f) {
+    return f.debug_struct("FromBytesWithNulError").field("kind", KindWithPos{e.nul_position()}).finish();
+}
+
+Result Debug<std::ffi::c_str::FromVecWithNulError>::fmt(const std::ffi::c_str::FromVecWithNulError& e,
+                                                        Formatter& f) {
+    return f.debug_struct("FromVecWithNulError")
+        .field("error_kind", KindWithPos{e.nul_position()})
+        .field("bytes", e.as_bytes())
+        .finish();
+}
+
+namespace {
+struct Utf8ErrorFields {
+    Utf8Error e;
+};
+}  // namespace
+
+template <>
+struct Debug<Utf8ErrorFields> {
+    static Result fmt(const Utf8ErrorFields& u, Formatter& f) {
+        return f.debug_struct("Utf8Error")
+            .field("valid_up_to", u.e.valid_up_to())
+            .field("error_len", u.e.error_len())
+            .finish();
+    }
+};
+
+Result Debug<std::ffi::c_str::IntoStringError>::fmt(const std::ffi::c_str::IntoStringError& e, Formatter& f) {
+    return f.debug_struct("IntoStringError")
+        .field("inner", e.as_cstring())
+        .field("error", Utf8ErrorFields{e.utf8_error()})
+        .finish();
 }
 
 Result Display<std::ffi::c_str::NulError>::fmt(const std::ffi::c_str::NulError& e, Formatter& f) {

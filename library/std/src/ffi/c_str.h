@@ -245,6 +245,31 @@ struct Debug<std::ffi::c_str::CString> {
         return Debug<std::ffi::c_str::CStr>::fmt(s.as_c_str(), f);
     }
 };
+// `InteriorNul(pos)` / `NotNulTerminated`.
+template <>
+struct Debug<std::ffi::c_str::FromBytesWithNulErrorKind> {
+    KELP_API static Result fmt(const std::ffi::c_str::FromBytesWithNulErrorKind& k, Formatter& f);
+};
+// `NulError(pos, [bytes])`.
+template <>
+struct Debug<std::ffi::c_str::NulError> {
+    KELP_API static Result fmt(const std::ffi::c_str::NulError& e, Formatter& f);
+};
+// `FromBytesWithNulError { kind: .. }`.
+template <>
+struct Debug<std::ffi::c_str::FromBytesWithNulError> {
+    KELP_API static Result fmt(const std::ffi::c_str::FromBytesWithNulError& e, Formatter& f);
+};
+// `FromVecWithNulError { error_kind: .., bytes: [..] }`.
+template <>
+struct Debug<std::ffi::c_str::FromVecWithNulError> {
+    KELP_API static Result fmt(const std::ffi::c_str::FromVecWithNulError& e, Formatter& f);
+};
+// `IntoStringError { inner: "..", error: Utf8Error { valid_up_to: .., error_len: .. } }`.
+template <>
+struct Debug<std::ffi::c_str::IntoStringError> {
+    KELP_API static Result fmt(const std::ffi::c_str::IntoStringError& e, Formatter& f);
+};
 // "nul byte found in provided data at position: {}".
 template <>
 struct Display<std::ffi::c_str::NulError> {

@@ -1,5 +1,7 @@
 #include "std/src/time/time.h"
 
+#include "core/src/fmt/fmt.h"
+
 namespace kelp::std::time::detail {
 
 void instant_later(Location loc) { core::panicking::panic("supplied instant is later than self", loc); }
@@ -7,3 +9,19 @@ void overflow_adding_to_instant() { core::panicking::panic("overflow when adding
 void overflow_subtracting_from_instant() { core::panicking::panic("overflow when subtracting duration from instant"); }
 
 }  // namespace kelp::std::time::detail
+
+namespace kelp::core::fmt {
+
+Result Debug<std::sys::unix::time::Instant>::fmt(const std::sys::unix::time::Instant& i, Formatter& f) {
+    return f.debug_struct("Instant").field("tv_sec", i.t.tv_sec).field("tv_nsec", i.t.tv_nsec).finish();
+}
+
+Result Debug<std::sys::unix::time::SystemTime>::fmt(const std::sys::unix::time::SystemTime& t, Formatter& f) {
+    return f.debug_struct("SystemTime").field("tv_sec", t.t.tv_sec).field("tv_nsec", t.t.tv_nsec).finish();
+}
+
+Result Debug<std::time::SystemTimeError>::fmt(const std::time::SystemTimeError& e, Formatter& f) {
+    return f.debug_tuple("SystemTimeError").field(e.duration()).finish();
+}
+
+}  // namespace kelp::core::fmt

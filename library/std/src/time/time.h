@@ -132,6 +132,33 @@ inline constexpr SystemTime UNIX_EPOCH = SystemTime::from_inner(sys::unix::time:
 }  // namespace kelp::std::time
 
 namespace kelp::core::fmt {
+// The raw clock reading: `Instant { tv_sec: .., tv_nsec: .. }`.
+template <>
+struct Debug<std::sys::unix::time::Instant> {
+    KELP_API static Result fmt(const std::sys::unix::time::Instant& i, Formatter& f);
+};
+// `SystemTime { tv_sec: .., tv_nsec: .. }`.
+template <>
+struct Debug<std::sys::unix::time::SystemTime> {
+    KELP_API static Result fmt(const std::sys::unix::time::SystemTime& t, Formatter& f);
+};
+template <>
+struct Debug<std::time::Instant> {
+    static Result fmt(const std::time::Instant& i, Formatter& f) {
+        return Debug<std::sys::unix::time::Instant>::fmt(i.as_inner(), f);
+    }
+};
+template <>
+struct Debug<std::time::SystemTime> {
+    static Result fmt(const std::time::SystemTime& t, Formatter& f) {
+        return Debug<std::sys::unix::time::SystemTime>::fmt(t.as_inner(), f);
+    }
+};
+// `SystemTimeError({duration:?})`.
+template <>
+struct Debug<std::time::SystemTimeError> {
+    KELP_API static Result fmt(const std::time::SystemTimeError& e, Formatter& f);
+};
 // "second time provided was later than self".
 template <>
 struct Display<std::time::SystemTimeError> {
