@@ -1,5 +1,6 @@
 #include "alloc/src/str/str.h"
 
+#include "core/src/str/validations.h"
 #include "core/src/unicode/unicode_data.h"
 
 namespace kelp::alloc::str {
@@ -8,35 +9,14 @@ namespace {
 
 namespace ud = core::unicode::unicode_data;
 
-// Decoders for text already known to be valid UTF-8.
-char_t decode_forward(const u8*& p) {
-    u8 b = *p++;
-    if (b < 0x80) return b;
-    if (b < 0xE0) return static_cast<char_t>(((b & 0x1F) << 6) | (*p++ & 0x3F));
-    if (b < 0xF0) {
-        u32 c = ((b & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F);
-        p += 2;
-        return static_cast<char_t>(c);
-    }
-    u32 c = ((b & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    p += 3;
-    return static_cast<char_t>(c);
-}
-
-char_t decode_backward(const u8*& end) {
-    const u8* p = end - 1;
-    while ((*p & 0xC0) == 0x80) --p;
-    const u8* q = p;
-    char_t c = decode_forward(q);
-    end = p;
-    return c;
-}
+using core::str::validations::next_code_point;
+using core::str::validations::next_code_point_reverse;
 
 // Whether the first character that is not case-ignorable, reading [begin, end) in the given
 // direction, is cased.
 bool case_ignorable_then_cased_forward(const u8* p, const u8* end) {
     while (p < end) {
-        char_t c = decode_forward(p);
+        char_t c = next_code_point(p);
         if (!ud::case_ignorable::lookup(c)) return ud::cased::lookup(c);
     }
     return false;
@@ -44,7 +24,7 @@ bool case_ignorable_then_cased_forward(const u8* p, const u8* end) {
 
 bool case_ignorable_then_cased_backward(const u8* begin, const u8* end) {
     while (end > begin) {
-        char_t c = decode_backward(end);
+        char_t c = next_code_point_reverse(end);
         if (!ud::case_ignorable::lookup(c)) return ud::cased::lookup(c);
     }
     return false;
@@ -72,7 +52,7 @@ String to_lowercase(::kelp::str s) {
             continue;
         }
         const u8* at = p;
-        char_t c = decode_forward(p);
+        char_t c = next_code_point(p);
         if (c == U'\u03A3') {
             // Word-final when a cased letter precedes (past case-ignorables) and none follows.
             bool final = case_ignorable_then_cased_backward(begin, at) && !case_ignorable_then_cased_forward(p, end);
@@ -94,7 +74,7 @@ String to_uppercase(::kelp::str s) {
             out.as_mut_vec().push(static_cast<u8>(b >= 'a' && b <= 'z' ? b - 0x20 : b));
             continue;
         }
-        push_mapping(out, ud::conversions::to_upper(decode_forward(p)));
+        push_mapping(out, ud::conversions::to_upper(next_code_point(p)));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "core/src/fmt/debug.h"
 
 #include "core/src/fmt/num.h"
+#include "core/src/str/validations.h"
 
 namespace kelp::core::fmt {
 
@@ -27,20 +28,6 @@ Result write_chars(It it, Formatter& f) {
     }
 }
 
-// Decodes one character of valid UTF-8 at p, advancing p.
-char_t decode(const u8*& p) {
-    u8 b = *p++;
-    if (b < 0x80) return b;
-    if (b < 0xE0) return static_cast<char_t>(((b & 0x1F) << 6) | (*p++ & 0x3F));
-    if (b < 0xF0) {
-        u32 c = ((b & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F);
-        p += 2;
-        return static_cast<char_t>(c);
-    }
-    u32 c = ((b & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    p += 3;
-    return static_cast<char_t>(c);
-}
 }  // namespace
 
 Result Debug<::kelp::str>::fmt(::kelp::str s, Formatter& f) {
@@ -51,7 +38,7 @@ Result Debug<::kelp::str>::fmt(::kelp::str s, Formatter& f) {
     const u8* p = begin;
     while (p < end) {
         const u8* at = p;
-        char_t c = decode(p);
+        char_t c = core::str::validations::next_code_point(p);
         if (shows_as_itself(c)) continue;
         if (at > run) KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(run, static_cast<usize>(at - run))));
         KELP_TRY(write_chars(char_::escape_debug(c), f));
