@@ -1,5 +1,9 @@
 #include <gtest/gtest-spi.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "support/support.h"
 
 namespace {
@@ -38,6 +42,32 @@ TEST(PanicHook, SeesPayloadLocationAndNoMessageForPlainValues) {
     (void)kelp::std::panic::catch_unwind([&] { panicking::begin_panic("plain", loc); });
     (void)panicking::take_hook();
     EXPECT_EQ(seen, "plain@12:34");
+}
+
+TEST(PanicHook, ConcurrentPanicsWhileTheHookIsReplaced) {
+    static std::atomic<int> calls{0};
+    constexpr int THREADS = 6, PANICS = 300;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    std::atomic<int> caught{0};
+    panicking::set_hook([](const kelp::PanicInfo&) { calls.fetch_add(1); });
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < PANICS; ++i) {
+                auto r = kelp::std::panic::catch_unwind([i] { KELP_PANIC("panic {}", i); });
+                if (r.is_err() && std::move(r).unwrap_err().is<String>()) caught.fetch_add(1);
+            }
+        });
+    }
+    go.store(true);
+    // Every replacement waits for running hooks; each installed hook counts the same way.
+    for (int i = 0; i < 200; ++i) panicking::set_hook([](const kelp::PanicInfo&) { calls.fetch_add(1); });
+    for (auto& t : threads) t.join();
+    (void)panicking::take_hook();
+    EXPECT_EQ(caught.load(), THREADS * PANICS);
+    EXPECT_EQ(calls.load(), THREADS * PANICS);
+    EXPECT_EQ(kelp::std::panicking::panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
 }
 
 }  // namespace
