@@ -108,6 +108,9 @@ TEST(DebugBuilders, PlaceholderOptionsReachEveryLeaf) {
     EXPECT_EQ(run(KELP_FORMAT_ARGS("{:x?}", nested)), "Outer { list: [1, 2], map: {1: \"a\"}, leaf: <x> }");
     EXPECT_NE(run(KELP_FORMAT_ARGS("{:#X?}", nested)).find("    leaf: <X#>,\n"), std::string::npos);
     EXPECT_EQ(run(KELP_FORMAT_ARGS("{:5?}", std::make_pair(1, 2))), "(    1,     2)");
+    std::pair<int, Option<int>> ints{255, Some(16)};
+    EXPECT_EQ(run(KELP_FORMAT_ARGS("{:x?}", ints)), "(ff, Some(10))");
+    EXPECT_EQ(run(KELP_FORMAT_ARGS("{:#X?}", ints)), "(\n    0xFF,\n    Some(\n        0x10,\n    ),\n)");
     std::vector<Probe> probes(2);
     EXPECT_EQ(run(KELP_FORMAT_ARGS("{:3?}", std::make_tuple(probes[0], std::make_pair(Probe{}, 7)))),
               "(<3>, (<3>,   7))");
