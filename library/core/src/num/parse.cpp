@@ -61,6 +61,31 @@ inline bool eight_digits(const u8* p, u32* value) {
     return true;
 }
 
+// Decimal text of at most 19 digits for types of up to 64 bits: the digits accumulate in 64 bits
+// (where 19 digits cannot overflow) and the range is checked once at the end. A longer prefix never
+// has a smaller magnitude, so "some prefix left T's range" is "the digits before the first invalid
+// byte (or all of them) are out of range", and the error is the same as digit by digit.
+template <class T>
+::kelp::Result<T, ParseIntError> parse_short_decimal(const u8* p, const u8* end, bool negative) {
+    using U = unsigned_t<T>;
+    u64 acc = 0;
+    while (end - p >= 8) {
+        u32 chunk;
+        if (!eight_digits(p, &chunk)) break;  // the byte loop finds the offending byte
+        acc = acc * 100000000u + chunk;
+        p += 8;
+    }
+    for (; p < end; ++p) {
+        u32 d = static_cast<u32>(*p) - u32{'0'};
+        if (d >= 10) break;
+        acc = acc * 10 + d;
+    }
+    u64 limit = static_cast<u64>(IntTraits<T>::MAX) + (negative ? 1 : 0);
+    if (acc > limit) return ::kelp::Err(ParseIntError(negative ? IntErrorKind::NegOverflow : IntErrorKind::PosOverflow));
+    if (p != end) return ::kelp::Err(ParseIntError(IntErrorKind::InvalidDigit));
+    return ::kelp::Ok(negative ? static_cast<T>(static_cast<U>(0 - acc)) : static_cast<T>(acc));
+}
+
 // Radix is a constant when R != 0, so that the common decimal case multiplies by a constant.
 template <class T, u32 R>
 ::kelp::Result<T, ParseIntError> parse_digits(const u8* p, const u8* end, bool negative, u32 radix) {
@@ -130,7 +155,11 @@ template <detail::Integer T>
             ++p;
         }
     }
-    if (radix == 10) return detail::parse_digits<T, 10>(p, end, negative, radix);
+    if (radix == 10) {
+        if constexpr (detail::IntTraits<T>::bits <= 64)
+            if (end - p <= 19) return detail::parse_short_decimal<T>(p, end, negative);
+        return detail::parse_digits<T, 10>(p, end, negative, radix);
+    }
     return detail::parse_digits<T, 0>(p, end, negative, radix);
 }
 
