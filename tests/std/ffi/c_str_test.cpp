@@ -244,6 +244,9 @@ TEST(CStr, DefaultOwnedCopiesAndOrdering) {
     s.clone_into(target);
     EXPECT_EQ(target.as_c_str(), s);
     EXPECT_EQ(::std::move(target).into_bytes_with_nul().capacity(), 6u);
+    CString self = CString::new_(str("abc")).unwrap();
+    self.as_c_str().index_from(1).clone_into(self);
+    EXPECT_EQ(self.as_c_str(), CStr::from_ptr("bc"));
 
     // Byte order, unsigned; a prefix sorts first.
     EXPECT_LT(CStr::from_ptr("ab"), CStr::from_ptr("abc"));

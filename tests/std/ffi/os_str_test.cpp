@@ -103,6 +103,15 @@ TEST(OsString, BoxedFormsAndCloneInto) {
     EXPECT_EQ(target, str("reused"));
     EXPECT_EQ(target.as_bytes().data(), block);
     EXPECT_EQ(target.capacity(), 64u);
+    // Views of the target itself.
+    OsString self = OsString::from(str("abcdef"));
+    OsStr tail = OsStr::from_bytes(self.as_bytes().subspan(2));
+    tail.clone_into(self);
+    EXPECT_EQ(self, str("cdef"));
+    OsString grow = OsString::from(str("xyz"));
+    grow.push(grow.as_os_str());  // the push reallocates the block it reads from
+    grow.push(grow.as_os_str());
+    EXPECT_EQ(grow, str("xyzxyzxyzxyz"));
     EXPECT_LT(OsStr::new_("a"), OsStr::new_("ab"));
     EXPECT_LT(OsStr::new_("z"), OsStr::from_bytes(::std::span<const u8>(reinterpret_cast<const u8*>("\xff"), 1)));
 }

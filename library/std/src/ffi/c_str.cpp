@@ -55,6 +55,12 @@ CString CStr::to_owned() const {
 CString CStr::into_c_string() const { return to_owned(); }
 
 void CStr::clone_into(CString& target) const {
+    const char* t = reinterpret_cast<const char*>(target.inner_.begin());
+    if (t != nullptr && ptr_ >= t && ptr_ < t + target.inner_.len()) {
+        // A view of the target itself (the whole or a tail): copy out first.
+        target = to_owned();
+        return;
+    }
     usize n;
     u8* p = target.inner_.into_raw(n);
     Vec<u8> buf = p ? Vec<u8>::from_raw_parts(p, n, n) : Vec<u8>();

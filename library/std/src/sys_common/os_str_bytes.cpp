@@ -50,6 +50,23 @@ bool Slice::eq_ignore_ascii_case(Slice other) const {
     return true;
 }
 
+void Buf::push_slice(Slice s) {
+    ::std::span<const u8> src = s.as_bytes();
+    if (src.empty()) return;
+    const u8* base = inner_.as_ptr();
+    if (src.data() >= base && src.data() < base + inner_.len()) {
+        // Growing may move the block the slice views: copy from the same offset afterwards.
+        usize offset = static_cast<usize>(src.data() - base);
+        usize n = src.size();
+        usize len = inner_.len();
+        inner_.reserve(n);
+        ::std::memcpy(inner_.as_mut_ptr() + len, inner_.as_ptr() + offset, n);
+        inner_.set_len(len + n);
+        return;
+    }
+    inner_.extend_from_slice(src);
+}
+
 void Buf::make_ascii_lowercase() {
     for (u8& b : inner_) b = lower(b);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <compare>
+#include <cstring>
 #include <span>
 
 #include "alloc/src/borrow/borrow.h"
@@ -61,7 +62,8 @@ public:
     // The bytes as a String (no copy) when they are UTF-8, else this same buffer.
     KELP_API Result<String, Buf> into_string() &&;
     Vec<u8>& as_mut_vec() { return inner_; }
-    void push_slice(Slice s) { inner_.extend_from_slice(s.as_bytes()); }
+    // Appends the bytes; `s` may view this buffer itself.
+    KELP_API void push_slice(Slice s);
 
     usize capacity() const { return inner_.capacity(); }
     void clear() { inner_.clear(); }
@@ -78,6 +80,13 @@ private:
 inline Buf Slice::to_owned() const { return Buf(Vec<u8>::from(inner_)); }
 inline void Slice::clone_into(Buf& buf) const {
     Vec<u8>& v = buf.as_mut_vec();
+    const u8* p = inner_.data();
+    if (!inner_.empty() && p >= v.as_ptr() && p < v.as_ptr() + v.len()) {
+        // A view of the target itself: move the bytes to the front in place.
+        ::std::memmove(v.as_mut_ptr(), p, inner_.size());
+        v.truncate(inner_.size());
+        return;
+    }
     v.clear();
     v.extend_from_slice(inner_);
 }
