@@ -11,6 +11,7 @@
 #include "core/src/panic/panic.h"
 #include "core/src/panicking/panicking.h"
 #include "std/src/panicking/panic_count.h"
+#include "std/src/sys_common/backtrace.h"
 
 extern "C" {
 // The catch boundary: calls f(data) and returns 0, or, when a panic unwinds out of f, stores its
@@ -75,8 +76,18 @@ private:
 template <class A>
     requires(!::std::is_convertible_v<A, ::kelp::str> && !::std::is_same_v<A, const char*>)
 [[noreturn]] void begin_panic(A value, Location loc = Location::caller()) {
-    detail::PanicPayload<A> payload(::std::move(value));
-    kelp_panic_with_hook(payload, nullptr, loc);
+    struct Panic {
+        A* value;
+        const Location* loc;
+    } p{&value, &loc};
+    __kelp_end_short_backtrace(
+        [](void* data) {
+            auto* p = static_cast<Panic*>(data);
+            detail::PanicPayload<A> payload(::std::move(*p->value));
+            kelp_panic_with_hook(payload, nullptr, *p->loc);
+        },
+        &p);
+    __builtin_unreachable();
 }
 
 // Restarts unwinding with `payload` without running the hook and without the nested-panic
