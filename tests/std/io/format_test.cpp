@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "std/src/ffi/c_str.h"
 #include "std/src/io/io.h"
 #include "support/io_scripted.h"
 #include "support/support.h"
@@ -40,6 +41,16 @@ TEST(IoErrorFormat, AnyFormattableValueCanBeThePayload) {
     EXPECT_EQ(s(KELP_FORMAT("{:?}", e)), "Custom { kind: InvalidData, error: 42 }");
     io::Error nested = io::Error::new_(ErrorKind::Other, io::Error(ErrorKind::BrokenPipe));
     EXPECT_EQ(s(KELP_FORMAT("{:?}", nested)), "Custom { kind: Other, error: Kind(BrokenPipe) }");
+}
+
+// A payload's own display and debug forms are reached through the error interface.
+TEST(IoErrorFormat, LibraryErrorsAsPayloads) {
+    auto nul = kelp::std::ffi::c_str::CString::new_(str("a\0b")).unwrap_err();
+    std::string display = s(KELP_FORMAT("{}", nul)), debug = s(KELP_FORMAT("{:?}", nul));
+    io::Error e = io::Error::new_(ErrorKind::InvalidInput, std::move(nul));
+    EXPECT_EQ(s(KELP_FORMAT("{}", e)), display);
+    EXPECT_EQ(s(KELP_FORMAT("{:?}", e)), "Custom { kind: InvalidInput, error: " + debug + " }");
+    EXPECT_EQ(display, "nul byte found in provided data at position: 1");
 }
 
 TEST(StreamDebugForms, TrivialStreamsSlicesAndSeekFrom) {

@@ -28,6 +28,9 @@ public:
     Utf8Error get() const { return e_; }
     ::kelp::str description() const override { return Utf8Error::description(); }
 
+    // The forms of `Utf8Error`, also through the error interface.
+    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     Utf8Error e_;
 };
@@ -48,6 +51,9 @@ public:
     KELP_API operator io::Error() &&;
     friend bool operator==(const NulError& a, const NulError& b) { return a.pos_ == b.pos_ && a.bytes_ == b.bytes_; }
 
+    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
+    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     usize pos_;
     Vec<u8> bytes_;
@@ -73,6 +79,9 @@ public:
         return a.kind_ == b.kind_ && a.pos_ == b.pos_;
     }
 
+    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
+    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     FromBytesWithNulError(FromBytesWithNulErrorKind k, usize p) : kind_(k), pos_(p) {}
     FromBytesWithNulErrorKind kind_;
@@ -93,6 +102,9 @@ public:
         return a.error_ == b.error_ && a.bytes_ == b.bytes_;
     }
 
+    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
+    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     FromBytesWithNulError error_;
     Vec<u8> bytes_;
@@ -225,6 +237,9 @@ public:
         return Option<const ::kelp::std::error::Error&>(error_);
     }
 
+    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
+    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     CString inner_;
     detail::Utf8Source error_;
@@ -291,6 +306,39 @@ struct Display<std::ffi::c_str::IntoStringError> {
     KELP_API static Result fmt(const std::ffi::c_str::IntoStringError& e, Formatter& f);
 };
 }  // namespace kelp::core::fmt
+
+namespace kelp::std::ffi::c_str {
+inline core::fmt::Result NulError::fmt_display(core::fmt::Formatter& f) const {
+    return core::fmt::Display<NulError>::fmt(*this, f);
+}
+inline core::fmt::Result NulError::fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<NulError>::fmt(*this, f);
+}
+inline core::fmt::Result FromBytesWithNulError::fmt_display(core::fmt::Formatter& f) const {
+    return core::fmt::Display<FromBytesWithNulError>::fmt(*this, f);
+}
+inline core::fmt::Result FromBytesWithNulError::fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<FromBytesWithNulError>::fmt(*this, f);
+}
+inline core::fmt::Result FromVecWithNulError::fmt_display(core::fmt::Formatter& f) const {
+    return core::fmt::Display<FromVecWithNulError>::fmt(*this, f);
+}
+inline core::fmt::Result FromVecWithNulError::fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<FromVecWithNulError>::fmt(*this, f);
+}
+inline core::fmt::Result IntoStringError::fmt_display(core::fmt::Formatter& f) const {
+    return core::fmt::Display<IntoStringError>::fmt(*this, f);
+}
+inline core::fmt::Result IntoStringError::fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<IntoStringError>::fmt(*this, f);
+}
+inline core::fmt::Result detail::Utf8Source::fmt_display(core::fmt::Formatter& f) const {
+    return core::fmt::Display<Utf8Error>::fmt(e_, f);
+}
+inline core::fmt::Result detail::Utf8Source::fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<Utf8Error>::fmt(e_, f);
+}
+}  // namespace kelp::std::ffi::c_str
 
 namespace kelp {
 template <>

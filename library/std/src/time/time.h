@@ -79,6 +79,9 @@ public:
     ::kelp::str description() const override { return "other time was not earlier than self"; }
     friend bool operator==(const SystemTimeError& a, const SystemTimeError& b) { return a.d_ == b.d_; }
 
+    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
+    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     Duration d_;
 };
@@ -167,3 +170,12 @@ struct Display<std::time::SystemTimeError> {
     }
 };
 }  // namespace kelp::core::fmt
+
+namespace kelp::std::time {
+inline core::fmt::Result SystemTimeError::fmt_display(core::fmt::Formatter& f) const {
+    return core::fmt::Display<SystemTimeError>::fmt(*this, f);
+}
+inline core::fmt::Result SystemTimeError::fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<SystemTimeError>::fmt(*this, f);
+}
+}  // namespace kelp::std::time
