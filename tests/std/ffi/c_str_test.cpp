@@ -36,7 +36,7 @@ TEST(CString, NewRejectsAnyInteriorNulAndGivesTheBytesBack) {
     const u8* block = v.as_ptr();
     Vec<u8> back = CString::new_(::std::move(v)).unwrap_err().into_vec();
     EXPECT_EQ(back.as_ptr(), block);
-    EXPECT_EQ(CString::new_(str("a\0b")).error().nul_position(), 1u);
+    EXPECT_EQ(CString::new_("a\0b").error().nul_position(), 1u);  // a literal keeps its interior NUL
     EXPECT_EQ(CString::new_(str("a\0b")).unwrap_err().description(), str("nul byte found in data"));
 }
 
