@@ -18,15 +18,12 @@ constexpr usize decode_length(u32 header) { return header >> 21; }
 template <usize H, usize O>
 inline bool skip_search(u32 x, const u32 (&runs)[H], const u8 (&offsets)[O]) {
     // Runs are keyed by their 21-bit end code point; x equal to a run's end belongs to the next
-    // run, so `last` is the number of runs whose end is at or below x. Branch-free halving: the
-    // comparisons of a binary search do not predict well on mixed text.
-    usize base = 0, width = H;
-    while (width > 1) {
-        usize half = width / 2;
-        base = decode_prefix_sum(runs[base + half]) <= x ? base + half : base;
-        width -= half;
-    }
-    usize last = base + (decode_prefix_sum(runs[base]) <= x ? 1 : 0);
+    // run, so x's run is the number of runs ending at or below x. Counting over the (at most 52)
+    // headers gives the same index as a binary search without its chain of dependent loads, and
+    // the compiler turns it into a few vector compares.
+    u32 count = 0;  // 32-bit so that the vector compares need no widening
+    for (usize i = 0; i < H; ++i) count += decode_prefix_sum(runs[i]) <= x ? 1 : 0;
+    usize last = count;
     usize offset_idx = decode_length(runs[last]);
     usize end = last + 1 < H ? decode_length(runs[last + 1]) : O;
     u32 prev = last > 0 ? decode_prefix_sum(runs[last - 1]) : 0;
