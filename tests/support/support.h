@@ -19,9 +19,6 @@ inline void PrintTo(const String& s, ::std::ostream* os) { *os << '"' << s.view(
 
 namespace kelp_test {
 
-// The report line a panic with `msg` writes, up to the location.
-inline ::std::string panic_report_prefix(const ::std::string& msg) { return "panicked at '" + msg + "', "; }
-
 // Output and status of a finished child program.
 struct ChildResult {
     int exit_code = -1;    // exit status, or -1 when ended by a signal
