@@ -24,6 +24,11 @@ constexpr u128 U128_MAX = ~u128(0);
 constexpr i128 I128_MIN = static_cast<i128>(u128(1) << 127);
 constexpr u128 TEN_19 = 10'000'000'000'000'000'000u;
 
+TEST(IntegerForms, OneLineOfMixedPlaceholders) {
+    EXPECT_EQ(text(KELP_FORMAT("{:#010x}|{:+}|{:e}|{:.1e}|{}", 42, 0, 1234, 1250, (u128)-1)),
+              "0x0000002a|+0|1.234e3|1.3e3|340282366920938463463374607431768211455");
+}
+
 TEST(IntegerDisplay, ExtremesAndTheTenToTheNineteenSplit) {
     const Case cases[] = {
         {KELP_FORMAT("{}", u8(0)), "0"},
