@@ -103,3 +103,13 @@ Option<usize> Formatted::write(::std::span<u8> out) const {
 }
 
 }  // namespace kelp::core::fmt
+
+namespace kelp::core::result::detail {
+
+void unwrap_failed_debug(::kelp::str msg, core::fmt::ArgumentV1 error, Location loc) {
+    static constexpr ::kelp::str pieces[] = {"", ": "};
+    const core::fmt::ArgumentV1 args[] = {core::fmt::ArgumentV1::new_<core::fmt::Display>(msg), error};
+    core::panicking::panic_fmt(core::fmt::Arguments::new_plain(pieces, args), loc);
+}
+
+}  // namespace kelp::core::result::detail

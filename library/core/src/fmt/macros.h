@@ -36,13 +36,3 @@
     ::kelp::core::panicking::panic_fmt(KELP_FORMAT_ARGS(                                     \
         "internal error: entered unreachable code" __VA_OPT__(": {}", KELP_FORMAT_ARGS(__VA_ARGS__))))
 
-namespace kelp::core::result::detail {
-// With a debug form for the error, `unwrap` and `expect` panic with "{msg}: {error:?}".
-template <class E>
-    requires core::fmt::Implements<core::fmt::Debug, E>
-struct UnwrapFailed<E, void> {
-    [[noreturn]] static void fail(::kelp::str msg, const E& error, Location loc) {
-        core::panicking::panic_fmt(KELP_FORMAT_ARGS("{}: {:?}", msg, error), loc);
-    }
-};
-}  // namespace kelp::core::result::detail

@@ -126,3 +126,19 @@ template <>
 struct Debug<Arguments> : Display<Arguments> {};
 
 }  // namespace kelp::core::fmt
+
+namespace kelp::core::result::detail {
+// Panics with "{msg}: {error:?}". Out of line, so `unwrap` costs one call at each use.
+[[noreturn]] KELP_API void unwrap_failed_debug(::kelp::str msg, core::fmt::ArgumentV1 error, Location loc);
+
+// With a debug form for the error, `unwrap` and `expect` panic with "{msg}: {error:?}". Declared
+// next to the formatting traits, so that every file that can see a type's debug form also sees
+// this choice and all of them pick the same `unwrap` behaviour for that type.
+template <class E>
+    requires core::fmt::Implements<core::fmt::Debug, E>
+struct UnwrapFailed<E, void> {
+    [[noreturn]] static void fail(::kelp::str msg, const E& error, Location loc) {
+        unwrap_failed_debug(msg, core::fmt::ArgumentV1::new_<core::fmt::Debug>(error), loc);
+    }
+};
+}  // namespace kelp::core::result::detail
