@@ -7,10 +7,17 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "std/src/io/io.h"
+
+namespace kelp::std::io {
+// Readable kinds and errors in test failure messages.
+inline void PrintTo(ErrorKind k, ::std::ostream* os) { *os << name(k).view(); }
+inline void PrintTo(const Error& e, ::std::ostream* os) { *os << KELP_FORMAT("{:?}", e).view(); }
+}  // namespace kelp::std::io
 
 namespace kelp_test {
 

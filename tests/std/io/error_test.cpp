@@ -1,6 +1,7 @@
 #include <cerrno>
 
 #include "std/src/io/error.h"
+#include "support/io_scripted.h"
 #include "support/support.h"
 
 using namespace kelp::prelude;

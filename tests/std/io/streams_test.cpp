@@ -307,6 +307,11 @@ TEST(Cursor, SeeksAndReads) {
     EXPECT_EQ(c.position(), 1u);
     EXPECT_EQ(c.seek(io::SeekFrom::Start(100)).unwrap(), 100u);
     EXPECT_EQ(c.read(buf).unwrap(), 0u);
+    c.set_position(1);
+    u8 x[2], y[4];
+    io::IoSliceMut parts[2] = {io::IoSliceMut(x), io::IoSliceMut(y)};
+    EXPECT_EQ(c.read_vectored(parts).unwrap(), 5u);
+    EXPECT_EQ(std::string(x, x + 2) + std::string(y, y + 3), "bcdef");
     c.set_position(~u64{0});
     EXPECT_EQ(c.seek(io::SeekFrom::Current(1)).error().kind(), ErrorKind::InvalidInput);
 }

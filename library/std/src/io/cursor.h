@@ -70,6 +70,16 @@ public:
         pos_ += n;
         return Ok(n);
     }
+    // Fills the slices in order until the bytes run out.
+    Result<usize> read_vectored(::std::span<IoSliceMut> bufs) override {
+        usize total = 0;
+        for (IoSliceMut& b : bufs) {
+            usize n = read(b.as_mut_slice()).unwrap_unchecked();
+            total += n;
+            if (n < b.len()) break;
+        }
+        return Ok(total);
+    }
     Initializer initializer() const override { return Initializer::nop(); }
     Result<::std::span<const u8>> fill_buf() override { return Ok(remaining()); }
     void consume(usize amt) override { pos_ += amt; }

@@ -3,6 +3,7 @@
 
 #include "std/src/sys/unix/os.h"
 #include "std/src/sys/unix/unix.h"
+#include "support/io_scripted.h"
 #include "support/support.h"
 
 using namespace kelp::prelude;
