@@ -33,6 +33,25 @@ TEST(Vec, EditingOperations) {
 }
 
 // Elements that cannot be moved as bytes (a self-referencing std::string) survive growth and shifts.
+// Growing moves the block; a view of the vector's own elements must still be read correctly.
+TEST(Vec, ExtendAndEmplaceFromOwnElements) {
+    Vec<u64> v{1, 2, 3};
+    v.shrink_to_fit();
+    v.extend_from_slice(v.as_slice());
+    EXPECT_EQ(v, (Vec<u64>{1, 2, 3, 1, 2, 3}));
+    Vec<::std::string> s;
+    s.push("abcdefghijklmnopqrstuvwxyz");  // beyond the small-string buffer
+    s.shrink_to_fit();
+    s.emplace(s[0]);
+    s.extend_from_slice(s.as_slice());
+    ASSERT_EQ(s.len(), 4u);
+    for (const auto& x : s) EXPECT_EQ(x, "abcdefghijklmnopqrstuvwxyz");
+    String t = String::from("ab");
+    t.shrink_to_fit();
+    t.push_str(t.as_str());
+    EXPECT_EQ(t, str("abab"));
+}
+
 TEST(Vec, NonRelocatableElements) {
     Vec<::std::string> v;
     for (int i = 0; i < 100; ++i) v.push(::std::to_string(i));

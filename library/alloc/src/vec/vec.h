@@ -123,7 +123,14 @@ public:
     }
     template <class... A>
     T& emplace(A&&... args) {
-        if (len_ == buf_.capacity()) buf_.reserve_for_push(len_);
+        if (len_ == buf_.capacity()) {
+            // The arguments may refer to our own elements: build the value before the block moves.
+            T value(::std::forward<A>(args)...);
+            buf_.reserve_for_push(len_);
+            T* slot = ::new (buf_.ptr() + len_) T(::std::move(value));
+            ++len_;
+            return *slot;
+        }
         T* slot = ::new (buf_.ptr() + len_) T(::std::forward<A>(args)...);
         ++len_;
         return *slot;
@@ -203,15 +210,24 @@ public:
         }
     }
     void clear() { truncate(0); }
+    // Appends copies of `items`, which may be a view of this vector's own elements.
     void extend_from_slice(::std::span<const T> items) {
-        reserve(items.size());
+        const T* src = items.data();
+        usize n = items.size();
+        if (n > capacity() - len_) {
+            // Growing moves the block: a view of our own elements must follow it.
+            auto at = reinterpret_cast<uintptr_t>(src), base = reinterpret_cast<uintptr_t>(buf_.ptr());
+            bool own = at >= base && at < base + len_ * sizeof(T);
+            reserve(n);
+            if (own) src = buf_.ptr() + (at - base) / sizeof(T);
+        }
         T* p = buf_.ptr() + len_;
         if constexpr (__is_trivially_copyable(T)) {
-            if (!items.empty()) ::std::memcpy(static_cast<void*>(p), items.data(), items.size() * sizeof(T));
-            len_ += items.size();
+            if (n != 0) ::std::memcpy(static_cast<void*>(p), src, n * sizeof(T));
+            len_ += n;
         } else {
-            for (const T& x : items) {
-                ::new (p++) T(x);
+            for (usize i = 0; i < n; ++i) {
+                ::new (p + i) T(src[i]);
                 ++len_;
             }
         }
