@@ -28,7 +28,7 @@ void encode_buffer_too_small(bool utf16, usize need, char32_t c, usize have, Loc
     put(", but the buffer has ");
     put_num(have, 10);
     ::kelp::str text = ::kelp::str::from_utf8_unchecked(buf, n);
-    core::panicking::detail::report_and_abort(&text, 1, loc);
+    core::panicking::detail::panic_fragments(&text, 1, loc);
 }
 
 }  // namespace kelp::core::char_::detail

@@ -29,7 +29,7 @@ void panic_usize1(::kelp::str a, usize x, ::kelp::str b, Location loc) {
     panic_fmt(KELP_FORMAT_ARGS("{}{}{}", a, x, b), loc);
 }
 
-void report_and_abort(const ::kelp::str* fragments, usize count, Location loc) {
+void panic_fragments(const ::kelp::str* fragments, usize count, Location loc) {
     constexpr usize MAX = 8;
     if (count > MAX) count = MAX;
     ::kelp::str pieces[MAX];

@@ -33,7 +33,7 @@ namespace detail {
 [[noreturn]] KELP_API void panic_usize1(::kelp::str a, usize x, ::kelp::str b, Location loc);
 // Panics with the concatenated fragments (at most 8) as a `String` payload: the text is copied,
 // so the fragments may live in a caller's buffer.
-[[noreturn]] KELP_API void report_and_abort(const ::kelp::str* fragments, usize count, Location loc);
+[[noreturn]] KELP_API void panic_fragments(const ::kelp::str* fragments, usize count, Location loc);
 }  // namespace detail
 
 }  // namespace kelp::core::panicking

@@ -25,7 +25,7 @@ namespace detail {
 template <class E, class = void>
 struct UnwrapFailed {
     [[noreturn]] static void fail(::kelp::str msg, const E&, Location loc) {
-        core::panicking::detail::report_and_abort(&msg, 1, loc);
+        core::panicking::detail::panic_fragments(&msg, 1, loc);
     }
 };
 }  // namespace detail

@@ -36,7 +36,7 @@ public:
     // The buffer dies with this frame while the panic unwinds: the payload gets a copy.
     [[noreturn]] void panic(Location loc) const {
         ::kelp::str t = text();
-        core::panicking::detail::report_and_abort(&t, 1, loc);
+        core::panicking::detail::panic_fragments(&t, 1, loc);
     }
 
 private:
