@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "core/src/char/next_range.h"
 #include "core/src/option/option.h"
 #include "core/src/primitive.h"
 
@@ -41,7 +42,7 @@ private:
 
 namespace detail {
 template <class Self>
-class CaseIterBase {
+class CaseIterBase : public NextRange<Self> {
 public:
     constexpr explicit CaseIterBase(::std::array<char_t, 3> chars) : iter_(chars) {}
     Option<char_t> next() { return iter_.next(); }
@@ -49,23 +50,6 @@ public:
     ::std::pair<usize, Option<usize>> size_hint() const { return iter_.size_hint(); }
     constexpr const CaseMappingIter& inner() const { return iter_; }
 
-    struct End {};
-    class Cursor {
-    public:
-        explicit Cursor(CaseMappingIter* it) : it_(it), cur_(it->next()) {}
-        char_t operator*() const { return *cur_; }
-        Cursor& operator++() {
-            cur_ = it_->next();
-            return *this;
-        }
-        bool operator==(End) const { return cur_.is_none(); }
-
-    private:
-        CaseMappingIter* it_;
-        Option<char_t> cur_;
-    };
-    Cursor begin() { return Cursor(&iter_); }
-    constexpr End end() { return {}; }
 
 private:
     CaseMappingIter iter_;

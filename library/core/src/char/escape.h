@@ -4,37 +4,14 @@
 
 #include <utility>
 
+#include "core/src/char/next_range.h"
 #include "core/src/option/option.h"
 #include "core/src/primitive.h"
 
 namespace kelp::core::char_ {
 
-namespace detail {
-// Range-for over any escape iterator with `Option<char_t> next()`.
-template <class It>
-struct EscapeRange {
-    struct End {};
-    class Cursor {
-    public:
-        explicit Cursor(It* it) : it_(it), cur_(it->next()) {}
-        char_t operator*() const { return *cur_; }
-        Cursor& operator++() {
-            cur_ = it_->next();
-            return *this;
-        }
-        bool operator==(End) const { return cur_.is_none(); }
-
-    private:
-        It* it_;
-        Option<char_t> cur_;
-    };
-    Cursor begin() { return Cursor(static_cast<It*>(this)); }
-    End end() { return {}; }
-};
-}  // namespace detail
-
 // The characters of `\u{NNNN}`: the code point in lower-case hexadecimal without leading zeros.
-class KELP_API EscapeUnicode : public detail::EscapeRange<EscapeUnicode> {
+class KELP_API EscapeUnicode : public detail::NextRange<EscapeUnicode> {
 public:
     // The numbers are the count of characters each state has still to write besides the digits.
     enum class State : u8 { Done = 0, RightBrace = 1, Value = 2, LeftBrace = 3, Type = 4, Backslash = 5 };
@@ -70,7 +47,7 @@ private:
 };
 
 // A character written as itself, as a backslash escape, or as a Unicode escape.
-class KELP_API EscapeDefault : public detail::EscapeRange<EscapeDefault> {
+class KELP_API EscapeDefault : public detail::NextRange<EscapeDefault> {
 public:
     enum class State : u8 { Done = 0, Char = 1, Backslash = 2, Unicode = 3 };
 
@@ -106,7 +83,7 @@ private:
 };
 
 // What debug output shows for a character: an `EscapeDefault` chosen by `escape_debug`.
-class KELP_API EscapeDebug : public detail::EscapeRange<EscapeDebug> {
+class KELP_API EscapeDebug : public detail::NextRange<EscapeDebug> {
 public:
     explicit EscapeDebug(EscapeDefault inner) : inner_(inner) {}
     Option<char_t> next() { return inner_.next(); }

@@ -23,20 +23,14 @@ template <detail::Integer T>
 KELP_API ::kelp::Result<T, ParseIntError> from_str_radix(::kelp::str text, u32 radix,
                                                         Location loc = Location::caller());
 
+// The integer types the library instantiates `from_str_radix` for, as an X-macro shared by the
+// declarations here and the definitions in parse.cpp.
+#define KELP_NUM_PARSE_TYPES(X) \
+    X(u8) X(u16) X(u32) X(u64) X(u128) X(i8) X(i16) X(i32) X(i64) X(i128) X(long long) X(unsigned long long)
+
 #define KELP_NUM_FROM_STR_RADIX(T) \
     extern template KELP_API ::kelp::Result<T, ParseIntError> from_str_radix<T>(::kelp::str, u32, Location);
-KELP_NUM_FROM_STR_RADIX(u8)
-KELP_NUM_FROM_STR_RADIX(u16)
-KELP_NUM_FROM_STR_RADIX(u32)
-KELP_NUM_FROM_STR_RADIX(u64)
-KELP_NUM_FROM_STR_RADIX(u128)
-KELP_NUM_FROM_STR_RADIX(i8)
-KELP_NUM_FROM_STR_RADIX(i16)
-KELP_NUM_FROM_STR_RADIX(i32)
-KELP_NUM_FROM_STR_RADIX(i64)
-KELP_NUM_FROM_STR_RADIX(i128)
-KELP_NUM_FROM_STR_RADIX(long long)
-KELP_NUM_FROM_STR_RADIX(unsigned long long)
+KELP_NUM_PARSE_TYPES(KELP_NUM_FROM_STR_RADIX)
 #undef KELP_NUM_FROM_STR_RADIX
 
 }  // namespace kelp::core::num

@@ -2,29 +2,31 @@
 
 namespace kelp::panic_unwind::dwarf {
 
-u64 DwarfReader::read_uleb128() {
-    u64 result = 0;
-    unsigned shift = 0;
-    u8 byte;
+namespace {
+struct Leb {
+    u64 value;
+    unsigned shift;  // bits consumed
+    u8 last;         // the final byte, whose bit 6 is the sign of a signed number
+};
+
+// Bits beyond 64 are dropped, as the encodings here never need them.
+Leb read_leb(const u8*& ptr) {
+    Leb l{0, 0, 0};
     do {
-        byte = *ptr++;
-        if (shift < 64) result |= static_cast<u64>(byte & 0x7F) << shift;
-        shift += 7;
-    } while (byte & 0x80);
-    return result;
+        l.last = *ptr++;
+        if (l.shift < 64) l.value |= static_cast<u64>(l.last & 0x7F) << l.shift;
+        l.shift += 7;
+    } while (l.last & 0x80);
+    return l;
 }
+}  // namespace
+
+u64 DwarfReader::read_uleb128() { return read_leb(ptr).value; }
 
 i64 DwarfReader::read_sleb128() {
-    u64 result = 0;
-    unsigned shift = 0;
-    u8 byte;
-    do {
-        byte = *ptr++;
-        if (shift < 64) result |= static_cast<u64>(byte & 0x7F) << shift;
-        shift += 7;
-    } while (byte & 0x80);
-    if (shift < 64 && (byte & 0x40)) result |= ~static_cast<u64>(0) << shift;
-    return static_cast<i64>(result);
+    Leb l = read_leb(ptr);
+    if (l.shift < 64 && (l.last & 0x40)) l.value |= ~static_cast<u64>(0) << l.shift;
+    return static_cast<i64>(l.value);
 }
 
 }  // namespace kelp::panic_unwind::dwarf
