@@ -22,7 +22,7 @@ class IntoStringError;
 
 namespace detail {
 // `Utf8Error` seen through the error interface, so that it can be named as a source.
-class Utf8Source final : public ::kelp::std::error::Error {
+class KELP_API Utf8Source final : public ::kelp::std::error::Error {
 public:
     explicit Utf8Source(Utf8Error e) : e_(e) {}
     Utf8Error get() const { return e_; }
@@ -38,7 +38,7 @@ private:
 
 // Where the first interior NUL was found, with the caller's bytes given back.
 // Display "nul byte found in provided data at position: {}".
-class NulError final : public ::kelp::std::error::Error {
+class KELP_API NulError final : public ::kelp::std::error::Error {
 public:
     NulError(usize position, Vec<u8> bytes) : pos_(position), bytes_(::std::move(bytes)) {}
     usize nul_position() const { return pos_; }
@@ -64,7 +64,7 @@ enum class FromBytesWithNulErrorKind { InteriorNul, NotNulTerminated };
 
 // Display "data provided contains an interior nul byte at byte pos {}" or "data provided is not
 // nul terminated".
-class FromBytesWithNulError final : public ::kelp::std::error::Error {
+class KELP_API FromBytesWithNulError final : public ::kelp::std::error::Error {
 public:
     static FromBytesWithNulError interior_nul(usize pos) { return {FromBytesWithNulErrorKind::InteriorNul, pos}; }
     static FromBytesWithNulError not_nul_terminated() { return {FromBytesWithNulErrorKind::NotNulTerminated, 0}; }
@@ -91,7 +91,7 @@ private:
 // As `FromBytesWithNulError`, with the caller's buffer given back.
 // Display "data provided contains an interior nul byte at pos {}" or "data provided is not nul
 // terminated".
-class FromVecWithNulError final : public ::kelp::std::error::Error {
+class KELP_API FromVecWithNulError final : public ::kelp::std::error::Error {
 public:
     FromVecWithNulError(FromBytesWithNulError error, Vec<u8> bytes) : error_(error), bytes_(::std::move(bytes)) {}
     FromBytesWithNulErrorKind kind() const { return error_.kind(); }
@@ -226,7 +226,7 @@ private:
 
 // A C string that was not UTF-8, given back unchanged with the validation error.
 // Display "C string contained non-utf8 bytes"; its source is the UTF-8 error.
-class IntoStringError final : public ::kelp::std::error::Error {
+class KELP_API IntoStringError final : public ::kelp::std::error::Error {
 public:
     IntoStringError(CString inner, Utf8Error error) : inner_(::std::move(inner)), error_(error) {}
     CString into_cstring() && { return ::std::move(inner_); }

@@ -72,7 +72,7 @@ private:
 
 // By how much the second time of `SystemTime::duration_since` was later than the first.
 // Display "second time provided was later than self".
-class SystemTimeError final : public ::kelp::std::error::Error {
+class KELP_API SystemTimeError final : public ::kelp::std::error::Error {
 public:
     explicit SystemTimeError(Duration d) : d_(d) {}
     Duration duration() const { return d_; }
