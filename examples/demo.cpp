@@ -1,4 +1,5 @@
-// A tour of what libkelp offers so far.
+// A tour of what libkelp offers so far: vocabulary types, formatting, numbers, text, errors,
+// durations and panics caught at a boundary.
 #include <unistd.h>
 
 #include "kelp.h"
@@ -97,5 +98,38 @@ int main() {
     for (str name : {str("alpha"), str("beta"), str("gamma")})
         (void)KELP_WRITE(table, "  {:.<1$}{2:>4}\n", name, width, name.len());
     out(table);
+
+    // Numbers: parsing with exact errors, every radix form.
+    auto parsed = kelp::core::str::parse<i32>("-1234");
+    auto too_big = kelp::core::str::parse<u8>("256");
+    auto bad_digit = kelp::core::str::parse<i64>("12a");
+    out(KELP_FORMAT("\nNumbers: {} | {:?} | {} | {:#b} {:o} {:X} {:e}\n", ::std::move(parsed).unwrap(),
+                    ::std::move(too_big).unwrap_err(), ::std::move(bad_digit).unwrap_err(), 5u, 64u, 48879u,
+                    1234500u));
+
+    // Text: UTF-8 validation errors, lossy decoding, Unicode case mapping, escaped debug forms.
+    const u8 broken[] = {'o', 'k', 0xE2, 0x82, '!'};
+    auto checked = kelp::core::str::converts::from_utf8(broken);
+    out(KELP_FORMAT("Text: {} | lossy {} | {} {} | {:?}\n", ::std::move(checked).unwrap_err(),
+                    String::from_utf8_lossy(broken), kelp::alloc::str::to_uppercase("straße"), kelp::alloc::str::to_lowercase("ὈΔΥΣΣΕΎΣ"),
+                    str("tab\t\"quote\" e\u0301")));
+
+    // Structured debug output, compact and pretty.
+    Vec<Option<i32>> items{Some(1), None, Some(-3)};
+    out(KELP_FORMAT("Debug: {:?}\nPretty: {:#?}\n", items, items));
+
+    // Errors of the OS layer and of C strings; durations and clocks.
+    auto nul = kelp::std::ffi::CString::new_(str("a\0b"));
+    auto t0 = kelp::std::time::Instant::now();
+    out(KELP_FORMAT("Errors: {} | {}\n", kelp::std::io::Error::from_raw_os_error(2), ::std::move(nul).unwrap_err()));
+    out(KELP_FORMAT("Durations: {:?} {:.2?} {:?}; elapsed since the errors > 0: {}\n",
+                    kelp::Duration::from_nanos(1500), kelp::Duration::from_millis(1999),
+                    kelp::Duration::new_(90061, 5), t0.elapsed() > kelp::Duration::from_nanos(0)));
+
+    // A panic unwinds through C++ frames, running destructors, to the catch boundary. The default
+    // hook reports it on standard error first.
+    auto caught = kelp::std::panic::catch_unwind([&] { return items[7]; });
+    Box<Any> panic_payload = ::std::move(caught).unwrap_err();
+    out(KELP_FORMAT("Caught panic with payload: {}\n", panic_payload.downcast_ref<String>().unwrap()));
     return 0;
 }
