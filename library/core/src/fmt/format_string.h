@@ -281,7 +281,7 @@ consteval Parsed<N> parse(const char (&s)[N]) {
         if (i >= len) return fail(ParseError::Unterminated);
         if (s[i] != '}') return fail(ParseError::BadSpec);
         ++i;
-        // An implicit position is taken after the spec, so that `{:.*}` reads its precision first.
+        // An implicit position is taken after the format options, so that `{:.*}` reads its precision first.
         if (!explicit_position) ph.arg = next_arg++;
         if (ph.width.tag == CountSpec::Tag::FromArgument) p.add_count(ph.width.value);
         if (ph.precision.tag == CountSpec::Tag::FromArgument) p.add_count(ph.precision.value);
