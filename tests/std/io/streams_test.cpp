@@ -368,6 +368,14 @@ TEST(Copy, MovesEverythingThroughRetries) {
     EXPECT_EQ(io::copy(r3, w3).error().kind(), ErrorKind::BrokenPipe);
 }
 
+// A count past the copy buffer must not reach the writer as bytes beyond it.
+TEST(Copy, ReaderReportingMoreThanOfferedPanics) {
+    Overreporting r("0123456789");
+    ScriptedWriter w;
+    EXPECT_PANIC((void)io::copy(r, w), "range end index 8193 out of range for slice of length 8192");
+    EXPECT_EQ(w.out, "0123456789");
+}
+
 TEST(Adapters, BytesChainTake) {
     ScriptedReader r({data("a"), fail(ErrorKind::Interrupted), data("b"), fail(ErrorKind::Other)});
     auto it = r.bytes();

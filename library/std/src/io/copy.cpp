@@ -27,6 +27,10 @@ Result<u64> generic_copy(Read& reader, Write& writer) {
         }
         usize n = r.value();
         if (n == 0) return Ok(written);
+        // A reader reporting more than the buffer holds must not send the bytes beyond it.
+        if (n > whole.size()) [[unlikely]]
+            core::panicking::detail::panic_usize2("range end index ", n, " out of range for slice of length ",
+                                                  whole.size(), "", Location::caller());
         KELP_TRY(writer.write_all(whole.first(n)));
         written += n;
     }
