@@ -195,6 +195,13 @@ TEST(IoSlice, AdvanceDropsConsumedSlices) {
     EXPECT_EQ(io::IoSlice::advance(lead, 0).size(), 1u);
 }
 
+// A program linked only against the shared library can advance slices.
+TEST(IoSlice, AdvanceIsExportedToPrograms) {
+    kelp_test::ChildResult r = kelp_test::run_program("io_slices");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "[de]\n[e]\n1 z\nclock ok\n");
+}
+
 TEST(IoSlice, AdvancingOneSliceTooFarPanics) {
     io::IoSlice s(bytes("ab"));
     EXPECT_PANIC(s.advance(3), "advancing IoSlice beyond its length");

@@ -22,10 +22,10 @@ public:
     ::std::span<const u8> as_slice() const { return {static_cast<const u8*>(vec_.iov_base), vec_.iov_len}; }
 
     // Drops the first n bytes; panics with "advancing IoSlice beyond its length" when n > len().
-    void advance(usize n);
+    KELP_API void advance(usize n);
     // Removes the first n bytes of the sequence: slices wholly inside them (and empty slices
     // right after) are dropped, the next one is shortened in place. Returns the remaining slices.
-    static ::std::span<IoSlice> advance(::std::span<IoSlice> bufs, usize n);
+    KELP_API static ::std::span<IoSlice> advance(::std::span<IoSlice> bufs, usize n);
 
 private:
     ::iovec vec_;
@@ -42,8 +42,8 @@ public:
     ::std::span<u8> as_mut_slice() const { return {static_cast<u8*>(vec_.iov_base), vec_.iov_len}; }
 
     // As `IoSlice::advance`.
-    void advance(usize n);
-    static ::std::span<IoSliceMut> advance(::std::span<IoSliceMut> bufs, usize n);
+    KELP_API void advance(usize n);
+    KELP_API static ::std::span<IoSliceMut> advance(::std::span<IoSliceMut> bufs, usize n);
 
 private:
     ::iovec vec_;

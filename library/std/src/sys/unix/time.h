@@ -17,7 +17,7 @@ struct Timespec {
 
     static constexpr Timespec zero() { return {0, 0}; }
     // Reads `clock` with clock_gettime; a failure panics with the unwrapped OS error.
-    static Timespec now(int clock);
+    KELP_API static Timespec now(int clock);
 
     // Ok(self - other) when self >= other, else Err(other - self).
     KELP_API Result<Duration, Duration> sub_timespec(const Timespec& other) const;
