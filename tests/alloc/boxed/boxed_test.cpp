@@ -79,4 +79,37 @@ TEST(Arc, CountsAndWeakUpgrade) {
     EXPECT_TRUE(w.upgrade().is_none());
 }
 
+// Assigning from a value that the target itself owns (walking a chain: `cur = std::move(inner)`):
+// the new value is taken before the old one, and with it the source, is released.
+TEST(Box, AssignFromValueItOwns) {
+    using Link = Option<Box<Any>>;
+    {
+        Link cur = Some(Box<Any>::new_(Link(Box<Any>::new_(Link(Box<Any>::new_(Counted(3)))))));
+        cur = ::std::move(*cur->downcast_mut<Link>().unwrap());
+        cur = ::std::move(*cur->downcast_mut<Link>().unwrap());
+        EXPECT_EQ(cur->downcast_ref<Counted>().unwrap().v, 3);
+
+        Box<Any> any = Box<Any>::new_(Box<Any>::new_(Counted(4)));
+        any = ::std::move(any.downcast_mut<Box<Any>>().unwrap());
+        EXPECT_EQ(any.downcast_ref<Counted>().unwrap().v, 4);
+
+        Box<Box<Any>> b = Box<Box<Any>>::new_(Box<Any>::new_(Box<Box<Any>>::new_(Box<Any>::new_(Counted(5)))));
+        b = ::std::move(b->downcast_mut<Box<Box<Any>>>().unwrap());
+        EXPECT_EQ((*b).downcast_ref<Counted>().unwrap().v, 5);
+
+        Vec<Box<Any>> v;
+        v.push(Box<Any>::new_(Vec<Box<Any>>{}));
+        v[0].downcast_mut<Vec<Box<Any>>>().unwrap().push(Box<Any>::new_(Counted(6)));
+        v = ::std::move(v[0].downcast_mut<Vec<Box<Any>>>().unwrap());
+        ASSERT_EQ(v.len(), 1u);
+        EXPECT_EQ(v[0].downcast_ref<Counted>().unwrap().v, 6);
+
+        Arc<Box<Any>> a = Arc<Box<Any>>::new_(Box<Any>::new_(Arc<Box<Any>>::new_(Box<Any>::new_(Counted(7)))));
+        a = ::std::move(a.get_mut().unwrap().downcast_mut<Arc<Box<Any>>>().unwrap());
+        EXPECT_EQ((*a).downcast_ref<Counted>().unwrap().v, 7);
+        EXPECT_EQ(Counted::live, 5);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
 }  // namespace

@@ -40,9 +40,11 @@ public:
     BoxFn(BoxFn&& o) noexcept : obj_(::std::exchange(o.obj_, nullptr)), vt_(::std::exchange(o.vt_, nullptr)) {}
     BoxFn& operator=(BoxFn&& o) noexcept(false) {
         if (this != &o) {
+            void* obj = ::std::exchange(o.obj_, nullptr);
+            const VTable* vt = ::std::exchange(o.vt_, nullptr);
             drop();
-            obj_ = ::std::exchange(o.obj_, nullptr);
-            vt_ = ::std::exchange(o.vt_, nullptr);
+            obj_ = obj;
+            vt_ = vt;
         }
         return *this;
     }

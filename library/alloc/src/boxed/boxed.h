@@ -67,11 +67,14 @@ public:
     Box(Box<U>&& o) noexcept : layout_(o.layout_.get()) {
         p_ = o.into_raw();
     }
+    // `o` may be owned by our own value (`cur = std::move(cur->next)`): take it before dropping.
     Box& operator=(Box&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
         if (this != &o) {
+            T* p = ::std::exchange(o.p_, nullptr);
+            DynLayout<T> l = o.layout_;
             drop();
-            p_ = ::std::exchange(o.p_, nullptr);
-            layout_ = o.layout_;
+            p_ = p;
+            layout_ = l;
         }
         return *this;
     }
@@ -119,9 +122,11 @@ public:
     Box(Box&& o) noexcept : p_(::std::exchange(o.p_, nullptr)), len_(::std::exchange(o.len_, 0)) {}
     Box& operator=(Box&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
         if (this != &o) {
+            T* p = ::std::exchange(o.p_, nullptr);
+            usize n = ::std::exchange(o.len_, 0);
             drop();
-            p_ = ::std::exchange(o.p_, nullptr);
-            len_ = ::std::exchange(o.len_, 0);
+            p_ = p;
+            len_ = n;
         }
         return *this;
     }
@@ -176,9 +181,11 @@ public:
     Box(Box&& o) noexcept : p_(::std::exchange(o.p_, nullptr)), vt_(o.vt_) {}
     Box& operator=(Box&& o) noexcept(false) {
         if (this != &o) {
+            void* p = ::std::exchange(o.p_, nullptr);
+            const AnyVTable* vt = o.vt_;
             drop();
-            p_ = ::std::exchange(o.p_, nullptr);
-            vt_ = o.vt_;
+            p_ = p;
+            vt_ = vt;
         }
         return *this;
     }

@@ -48,8 +48,10 @@ public:
     Arc(Arc&& o) noexcept : p_(::std::exchange(o.p_, nullptr)) {}
     Arc& operator=(Arc&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
         if (this != &o) {
+            // `o` may be owned by our value: take it before releasing ours.
+            Inner* p = ::std::exchange(o.p_, nullptr);
             release();
-            p_ = ::std::exchange(o.p_, nullptr);
+            p_ = p;
         }
         return *this;
     }

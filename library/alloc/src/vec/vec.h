@@ -57,7 +57,8 @@ public:
     Vec(Vec&& o) noexcept : buf_(::std::move(o.buf_)), len_(::std::exchange(o.len_, 0)) {}
     Vec& operator=(Vec&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
         if (this != &o) {
-            clear();
+            // `o` may be owned by one of our elements: our elements die only after it is taken.
+            Vec old(::std::move(*this));
             buf_ = ::std::move(o.buf_);
             len_ = ::std::exchange(o.len_, 0);
         }

@@ -53,17 +53,29 @@ public:
     Option(Option&& o) noexcept(::std::is_nothrow_move_constructible_v<T>) : some_(o.some_) {
         if (some_) ::new (&value_) T(::std::move(o.value_));
     }
+    // `o` may be owned by our own value (walking a chain: `cur = std::move(cur->next)`), so its
+    // value is taken before ours is destroyed.
     Option& operator=(const Option& o) requires ::std::is_copy_constructible_v<T> {
         if (this != &o) {
-            reset();
-            if (o.some_) emplace(o.value_);
+            if (o.some_) {
+                T v(o.value_);
+                emplace(::std::move(v));
+            } else {
+                reset();
+            }
         }
         return *this;
     }
     Option& operator=(Option&& o) noexcept(::std::is_nothrow_move_constructible_v<T>) {
         if (this != &o) {
-            reset();
-            if (o.some_) emplace(::std::move(o.value_));
+            if (!o.some_) {
+                reset();
+            } else if (!some_) {
+                emplace(::std::move(o.value_));
+            } else {
+                T v(::std::move(o.value_));
+                emplace(::std::move(v));
+            }
         }
         return *this;
     }
