@@ -156,3 +156,16 @@ TEST(CatchUnwind, PanicsAreCaughtAgainAfterACatch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CatchUnwind, BeginPanicWithAnOwnedStringCarriesTheStringItself) {
+    kelp_test::QuietPanics quiet;
+    // A view of the text would dangle once unwinding has dropped the String.
+    auto r = catch_unwind([] { kelp::std::panicking::begin_panic(String::from("owned text")); });
+    Box<Any> payload = std::move(r).unwrap_err();
+    ASSERT_TRUE(payload.is<String>());
+    EXPECT_EQ(payload.downcast_ref<String>()->as_str(), str("owned text"));
+}
+
+}  // namespace

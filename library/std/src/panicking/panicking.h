@@ -72,9 +72,10 @@ private:
 // Panics with the text itself as payload and no message.
 [[noreturn]] KELP_API void begin_panic(::kelp::str msg, Location loc = Location::caller());
 // Panics with `value` itself as payload and no message. (Text literals go to the overload above,
-// so that their payload is a `::kelp::str`.)
+// so that their payload is a `::kelp::str`; an owned `String` stays one, since a view of it would
+// dangle once unwinding drops it.)
 template <class A>
-    requires(!::std::is_convertible_v<A, ::kelp::str> && !::std::is_same_v<A, const char*>)
+    requires(!::std::is_same_v<A, ::kelp::str> && !::std::is_same_v<A, const char*>)
 [[noreturn]] void begin_panic(A value, Location loc = Location::caller()) {
     struct Panic {
         A* value;
