@@ -168,4 +168,15 @@ TEST(CatchUnwind, BeginPanicWithAnOwnedStringCarriesTheStringItself) {
     EXPECT_EQ(payload.downcast_ref<String>()->as_str(), str("owned text"));
 }
 
+TEST(CatchUnwind, HookThatLeavesByUnwindingAbandonsItsPanicsCount) {
+    kelp_test::QuietPanics quiet;
+    kelp::std::panicking::set_hook([](const kelp::PanicInfo&) { resume_unwind(Box<Any>::new_(5)); });
+    auto r = catch_unwind([] { kelp::core::panicking::panic("replaced by the hook"); });
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(*std::move(r).unwrap_err().downcast_ref<int>(), 5);
+    EXPECT_EQ(panic_count::get(), 0u);
+    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+    EXPECT_FALSE(kelp::std::thread::panicking());
+}
+
 }  // namespace

@@ -205,6 +205,14 @@ void kelp_panic_with_hook(BoxMeUp& payload, const core::fmt::Arguments* message,
         abort_trap();
     }
     {
+        // Should the hook or the message's formatting leave by unwinding (resume_unwind, a C++
+        // exception), this panic is abandoned and must not stay counted.
+        struct AbandonedCount {
+            bool armed = true;
+            ~AbandonedCount() {
+                if (armed) panic_count::decrease();
+            }
+        } count;
         HookReadGuard guard;
         PanicInfo info = PanicInfo::internal_constructor(message, loc);
         info.set_payload(payload.get());
@@ -212,6 +220,7 @@ void kelp_panic_with_hook(BoxMeUp& payload, const core::fmt::Arguments* message,
             default_hook(info);
         else
             (*HOOK)(info);
+        count.armed = false;
     }
     if (panics > 1) {
         // A panic inside a destructor that runs during unwinding: no way to unwind twice.
