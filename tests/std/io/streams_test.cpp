@@ -298,6 +298,44 @@ TEST(Cursor, WritesZeroFillOverwriteAndAppend) {
     EXPECT_EQ(std::move(c).into_inner().len(), 7u);
 }
 
+// Writing a cursor's (or a vector writer's) own bytes back into it: the bytes written are the
+// ones viewed at the call, even when the write moves or overwrites them.
+TEST(Cursor, WritesOfItsOwnBytesSeeThemAsTheyWereAtTheCall) {
+    struct Case {
+        const char* start;
+        u64 pos;
+        usize from, to;  // the written view: start[from..to]
+        std::string after;
+    } cases[] = {
+        {"xyz", 1, 0, 3, "xxyz"},
+        {"xyz", 0, 1, 3, "yzz"},
+        {"abcd", 2, 0, 4, "ababcd"},
+        {"ab", 5, 0, 2, std::string("ab\0\0\0ab", 7)},
+    };
+    for (const Case& c : cases) {
+        Vec<u8> v = vec(c.start);
+        io::Cursor<Vec<u8>&> cur(v);
+        cur.set_position(c.pos);
+        std::span<const u8> own = v.as_slice().subspan(c.from, c.to - c.from);
+        EXPECT_EQ(cur.write(own).unwrap(), own.size());
+        EXPECT_EQ(text(v), c.after) << c.start << " at " << c.pos;
+        EXPECT_EQ(cur.position(), c.pos + (c.to - c.from));
+    }
+
+    Vec<u8> v = vec("abc");
+    io::Cursor<Vec<u8>&> cur(v);
+    cur.set_position(3);
+    io::IoSlice parts[2] = {io::IoSlice(v.as_slice().first(2)), io::IoSlice(v.as_slice().subspan(1))};
+    EXPECT_EQ(cur.write_vectored(parts).unwrap(), 4u);
+    EXPECT_EQ(text(v), "abcabbc");
+
+    Vec<u8> w = vec("abc");
+    io::VecWriter out(w);
+    io::IoSlice again[2] = {io::IoSlice(w.as_slice().first(2)), io::IoSlice(w.as_slice().subspan(1))};
+    EXPECT_EQ(out.write_vectored(again).unwrap(), 4u);
+    EXPECT_EQ(text(w), "abcabbc");
+}
+
 TEST(Cursor, SeeksAndReads) {
     io::Cursor<std::span<const u8>> c(bytes("abcdef"));
     EXPECT_EQ(c.seek(io::SeekFrom::End(-2)).unwrap(), 4u);

@@ -11,7 +11,20 @@ Result<usize> VecWriter::write(::std::span<const u8> buf) {
 
 Result<usize> VecWriter::write_vectored(::std::span<const IoSlice> bufs) {
     usize total = 0;
-    for (const IoSlice& b : bufs) total += b.len();
+    bool own = false;
+    const u8* base = vec_->as_ptr();
+    for (const IoSlice& b : bufs) {
+        total += b.len();
+        const u8* p = b.as_slice().data();
+        own = own || (b.len() != 0 && vec_->len() != 0 && p >= base && p < base + vec_->len());
+    }
+    if (own) {
+        // Reserving may move the bytes a slice views: append one copy of all of them.
+        Vec<u8> joined = Vec<u8>::with_capacity(total);
+        for (const IoSlice& b : bufs) joined.extend_from_slice(b.as_slice());
+        vec_->extend_from_slice(joined.as_slice());
+        return Ok(total);
+    }
     vec_->reserve(total);
     for (const IoSlice& b : bufs) vec_->extend_from_slice(b.as_slice());
     return Ok(total);
