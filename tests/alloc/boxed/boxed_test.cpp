@@ -112,4 +112,30 @@ TEST(Box, AssignFromValueItOwns) {
     EXPECT_EQ(Counted::live, 0);
 }
 
+// A copy that panics once `copies_left` runs out; the leak checker of the sanitizer build sees a
+// block that a failed construction did not free.
+struct FailingCopy {
+    static inline int live = 0;
+    static inline int copies_left = 0;
+    FailingCopy() { ++live; }
+    FailingCopy(const FailingCopy&) {
+        if (copies_left-- == 0) kelp::core::panicking::panic("copy failed");
+        ++live;
+    }
+    ~FailingCopy() { --live; }
+};
+
+TEST(Box, ConstructionThatPanicsLeaksNothing) {
+    FailingCopy proto;
+    FailingCopy::copies_left = 0;
+    EXPECT_PANIC(Box<FailingCopy>::make(proto), "copy failed");
+    FailingCopy::copies_left = 0;
+    EXPECT_PANIC(Arc<FailingCopy>::make(proto), "copy failed");
+    FailingCopy::copies_left = 1;  // the capture succeeds, the copy into the box fails
+    EXPECT_PANIC((BoxFn<void()>([proto] { (void)proto; })), "copy failed");
+    FailingCopy::copies_left = 2;
+    EXPECT_PANIC(Vec<FailingCopy>::from_elem(proto, 5), "copy failed");
+    EXPECT_EQ(FailingCopy::live, 1);
+}
+
 }  // namespace

@@ -30,9 +30,7 @@ public:
         requires(!::std::is_same_v<::std::decay_t<F>, BoxFn> && ::std::is_invocable_r_v<R, ::std::decay_t<F>&, A...>)
     BoxFn(F&& f) {
         using D = ::std::decay_t<F>;
-        D* p = detail::allocate_one<D>();
-        ::new (p) D(::std::forward<F>(f));
-        obj_ = p;
+        obj_ = detail::new_one<D>(::std::forward<F>(f));
         vt_ = &VTABLE<D>;
     }
     BoxFn(const BoxFn&) = delete;

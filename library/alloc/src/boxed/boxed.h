@@ -22,6 +22,24 @@ T* allocate_one() {
     if (p == nullptr) alloc::handle_alloc_error({sizeof(T), alignof(T)});
     return reinterpret_cast<T*>(p);
 }
+// Frees a fresh block unless released: a constructor that panics must not leak it.
+struct FreshBlock {
+    u8* p;
+    usize size;
+    usize align;
+    ~FreshBlock() {
+        if (p != nullptr) __kelp_dealloc(p, size, align);
+    }
+};
+// A T built from `args` in a new block.
+template <class T, class... A>
+T* new_one(A&&... args) {
+    T* p = allocate_one<T>();
+    FreshBlock guard{reinterpret_cast<u8*>(p), sizeof(T), alignof(T)};
+    ::new (p) T(::std::forward<A>(args)...);
+    guard.p = nullptr;
+    return p;
+}
 }  // namespace detail
 
 // The layout a polymorphic box must remember: freeing through a base pointer needs the size of
@@ -44,16 +62,10 @@ template <class T>
 class Box {
 public:
     // A heap copy (or the moved value) of `value`.
-    static Box new_(T value) {
-        T* p = detail::allocate_one<T>();
-        ::new (p) T(::std::move(value));
-        return Box(p);
-    }
+    static Box new_(T value) { return Box(detail::new_one<T>(::std::move(value))); }
     template <class... A>
     static Box make(A&&... args) {
-        T* p = detail::allocate_one<T>();
-        ::new (p) T(::std::forward<A>(args)...);
-        return Box(p);
+        return Box(detail::new_one<T>(::std::forward<A>(args)...));
     }
     // Adopts a pointer from `into_raw` of a box of the same type.
     static Box from_raw(T* p) { return Box(p); }

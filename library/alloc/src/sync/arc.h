@@ -32,15 +32,19 @@ class Arc {
 public:
     static Arc new_(T value) {
         Inner* p = boxed::detail::allocate_one<Inner>();
+        boxed::detail::FreshBlock guard{reinterpret_cast<u8*>(p), sizeof(Inner), alignof(Inner)};
         ::new (p) Inner{{1}, {1}, ::std::move(value)};
+        guard.p = nullptr;
         return Arc(p);
     }
     template <class... A>
     static Arc make(A&&... args) {
         Inner* p = boxed::detail::allocate_one<Inner>();
+        boxed::detail::FreshBlock guard{reinterpret_cast<u8*>(p), sizeof(Inner), alignof(Inner)};
         ::new (&p->strong) ::std::atomic<usize>(1);
         ::new (&p->weak) ::std::atomic<usize>(1);
         ::new (&p->data) T(::std::forward<A>(args)...);
+        guard.p = nullptr;
         return Arc(p);
     }
     Arc(const Arc&) = delete;

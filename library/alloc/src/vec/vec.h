@@ -34,8 +34,8 @@ public:
     // `n` copies of `value`.
     static Vec from_elem(const T& value, usize n) {
         Vec v = with_capacity(n);
-        for (usize i = 0; i < n; ++i) ::new (v.ptr() + i) T(value);
-        v.len_ = n;
+        // Counted one by one, so that a copy that panics leaves the earlier copies to be dropped.
+        for (; v.len_ < n; ++v.len_) ::new (v.ptr() + v.len_) T(value);
         return v;
     }
     static Vec from(::std::span<const T> items) {
