@@ -113,3 +113,19 @@ TEST(IoError, LastOsErrorReadsErrno) {
 }
 
 }  // namespace
+
+namespace {
+
+// Walking a chain of wrapped errors (`err = std::move(inner)`, the inner error owned by err's own
+// payload): the inner error is taken before the outer one and its payload are released.
+TEST(IoError, AssignFromAnErrorItsPayloadOwns) {
+    io::Error err = io::Error::new_(
+        ErrorKind::Other, io::Error::new_(ErrorKind::TimedOut, io::Error::new_(ErrorKind::NotFound, "deepest")));
+    err = ::std::move(dynamic_cast<io::Error&>(err.get_mut().unwrap()));
+    EXPECT_EQ(err.kind(), ErrorKind::TimedOut);
+    err = ::std::move(dynamic_cast<io::Error&>(err.get_mut().unwrap()));
+    EXPECT_EQ(err.kind(), ErrorKind::NotFound);
+    EXPECT_EQ(KELP_FORMAT("{}", err), str("deepest"));
+}
+
+}  // namespace

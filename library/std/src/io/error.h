@@ -74,12 +74,15 @@ public:
     static Error from_raw_os_error(i32 code);
 
     Error(Error&& o) noexcept : repr_(o.repr_), u_(o.u_) { o.forget(); }
+    // Takes o before releasing the old value, which may own o (an error wrapped in this one).
     Error& operator=(Error&& o) noexcept {
         if (this != &o) {
-            release();
-            repr_ = o.repr_;
-            u_ = o.u_;
+            Repr repr = o.repr_;
+            Payload u = o.u_;
             o.forget();
+            release();
+            repr_ = repr;
+            u_ = u;
         }
         return *this;
     }
