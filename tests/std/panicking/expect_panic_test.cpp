@@ -30,6 +30,13 @@ TEST(ExpectPanic, RestoresTheInstalledHook) {
     (void)panicking::take_hook();
 }
 
+TEST(PanicHook, AnEmptyHookStandsForTheDefault) {
+    // A moved-from or default-constructed hook has nothing to call.
+    panicking::set_hook(panicking::Hook());
+    panicking::Hook back = panicking::take_hook();
+    EXPECT_TRUE(static_cast<bool>(back));
+}
+
 TEST(PanicHook, SeesPayloadLocationAndNoMessageForPlainValues) {
     static std::string seen;
     panicking::set_hook([](const kelp::PanicInfo& info) {

@@ -174,7 +174,8 @@ void default_hook(const PanicInfo& info) {
 
 void set_hook(Hook hook) {
     if (thread::panicking()) core::panicking::panic("cannot modify the panic hook from a panicking thread");
-    Hook* fresh = Box<Hook>::new_(::std::move(hook)).into_raw();
+    // An empty hook (moved from, default-constructed) has nothing to call: it means the default.
+    Hook* fresh = hook ? Box<Hook>::new_(::std::move(hook)).into_raw() : nullptr;
     Hook* old;
     {
         HookWriteGuard guard;

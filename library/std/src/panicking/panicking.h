@@ -26,8 +26,9 @@ namespace kelp::std::panicking {
 // several threads at once.
 using Hook = BoxFn<void(const PanicInfo&)>;
 
-// Replaces the panic hook; the old one is dropped after the hook lock is released. Panics with
-// "cannot modify the panic hook from a panicking thread" when this thread is panicking.
+// Replaces the panic hook (an empty one restores the default); the old one is dropped after the
+// hook lock is released. Panics with "cannot modify the panic hook from a panicking thread" when
+// this thread is panicking.
 KELP_API void set_hook(Hook hook);
 // Restores the default hook and returns the one that was installed (the default hook itself
 // when none was). Panics like `set_hook`.
