@@ -1,5 +1,8 @@
 #include "support/support.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace kelp::prelude;
 
 namespace {
@@ -136,6 +139,30 @@ TEST(Box, ConstructionThatPanicsLeaksNothing) {
     FailingCopy::copies_left = 2;
     EXPECT_PANIC(Vec<FailingCopy>::from_elem(proto, 5), "copy failed");
     EXPECT_EQ(FailingCopy::live, 1);
+}
+
+// Another thread downgrades its Arc and drops it while `get_mut` looks: at no moment is this Arc
+// the only reference (a second Arc, then a Weak), so `get_mut` must never succeed. Plain loads of
+// the two counts could see "no weak" before the downgrade and "one strong" after the drop.
+TEST(Arc, GetMutNeverSucceedsWhileAnotherThreadDowngrades) {
+    int wrongly_unique = 0;
+    for (int round = 0; round < 20000; ++round) {
+        Arc<int> mine = Arc<int>::new_(1);
+        Arc<int> theirs = mine.clone();
+        Option<Weak<int>> weak;
+        ::std::atomic<bool> go{false};
+        ::std::thread t([&] {
+            while (!go.load(::std::memory_order_acquire)) {
+            }
+            weak.emplace(theirs.downgrade());
+            Arc<int> dropped = ::std::move(theirs);
+        });
+        go.store(true, ::std::memory_order_release);
+        for (int k = 0; k < 50; ++k) wrongly_unique += mine.get_mut().is_some();
+        t.join();
+        ASSERT_EQ(Arc<int>::weak_count(mine), 1u);
+    }
+    EXPECT_EQ(wrongly_unique, 0);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct ArcInner {
 // Aborts on reference-count overflow (a leak loop), as continuing would free live memory.
 [[noreturn]] KELP_API void count_overflow();
 inline constexpr usize MAX_REFCOUNT = static_cast<usize>(-1) >> 1;
+// The weak count while `get_mut` checks for uniqueness: `downgrade` waits it out.
+inline constexpr usize WEAK_LOCKED = static_cast<usize>(-1);
 }  // namespace detail
 
 template <class T>
@@ -72,12 +74,24 @@ public:
     const T* operator->() const { return &p_->data; }
     const T* get() const { return &p_->data; }
     static usize strong_count(const Arc& a) { return a.p_->strong.load(::std::memory_order_acquire); }
-    static usize weak_count(const Arc& a) { return a.p_->weak.load(::std::memory_order_acquire) - 1; }
+    static usize weak_count(const Arc& a) {
+        usize n = a.p_->weak.load(::std::memory_order_acquire);
+        // Locked only while there are no weak references.
+        return n == detail::WEAK_LOCKED ? 0 : n - 1;
+    }
     static bool ptr_eq(const Arc& a, const Arc& b) { return a.p_ == b.p_; }
     // Mutable access when this is the only reference (strong and weak); otherwise None.
     Option<T&> get_mut() {
-        if (p_->weak.load(::std::memory_order_acquire) == 1 && p_->strong.load(::std::memory_order_acquire) == 1)
-            return Option<T&>(p_->data);
+        // Two plain loads could see no weak reference and then one strong reference after another
+        // thread's Arc was downgraded and dropped in between. So the weak count is locked (held at
+        // WEAK_LOCKED, which `downgrade` waits out) while the strong count is read.
+        usize one = 1;
+        if (!p_->weak.compare_exchange_strong(one, detail::WEAK_LOCKED, ::std::memory_order_acquire,
+                                              ::std::memory_order_relaxed))
+            return {};
+        bool unique = p_->strong.load(::std::memory_order_acquire) == 1;
+        p_->weak.store(1, ::std::memory_order_release);
+        if (unique) return Option<T&>(p_->data);
         return {};
     }
 
@@ -147,8 +161,17 @@ private:
 
 template <class T>
 Weak<T> Arc<T>::downgrade() const {
-    if (p_->weak.fetch_add(1, ::std::memory_order_relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
-    return Weak<T>(p_);
+    usize n = p_->weak.load(::std::memory_order_relaxed);
+    while (true) {
+        if (n == detail::WEAK_LOCKED) {
+            n = p_->weak.load(::std::memory_order_relaxed);
+            continue;
+        }
+        if (n > detail::MAX_REFCOUNT) detail::count_overflow();
+        // Acquire pairs with the release that unlocks the count in `get_mut`.
+        if (p_->weak.compare_exchange_weak(n, n + 1, ::std::memory_order_acquire, ::std::memory_order_relaxed))
+            return Weak<T>(p_);
+    }
 }
 
 }  // namespace kelp::alloc::sync
