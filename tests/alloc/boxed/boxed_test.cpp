@@ -66,6 +66,8 @@ TEST(BoxFn, CallsManyTimesOrOnce) {
     BoxFn<usize()> g = [v = ::std::move(captured)]() { return v.len(); };
     EXPECT_EQ(::std::move(g).call_once(), 3u);
     EXPECT_FALSE(static_cast<bool>(g));
+    EXPECT_PANIC(g(), "called an empty BoxFn");
+    EXPECT_PANIC(BoxFn<void()>().call_once(), "called an empty BoxFn");
 }
 
 TEST(Arc, CountsAndWeakUpgrade) {

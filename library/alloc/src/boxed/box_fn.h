@@ -8,6 +8,10 @@
 
 namespace kelp::alloc::boxed {
 
+namespace detail {
+[[noreturn]] KELP_API void empty_box_fn(Location loc = Location::caller());
+}  // namespace detail
+
 template <class Sig>
 class BoxFn;
 
@@ -50,10 +54,16 @@ public:
 
     explicit operator bool() const { return obj_ != nullptr; }
     // Calls the function object; it stays owned and may be called again.
-    R operator()(A... a) const { return vt_->call(obj_, ::std::forward<A>(a)...); }
+    // Panics with "called an empty BoxFn" when there is no function object (default-constructed
+    // or moved from).
+    R operator()(A... a) const {
+        if (vt_ == nullptr) [[unlikely]] detail::empty_box_fn();
+        return vt_->call(obj_, ::std::forward<A>(a)...);
+    }
     // Calls the function object once and releases it, even when the call panics.
     R call_once(A... a) && {
         BoxFn self(::std::move(*this));
+        if (self.vt_ == nullptr) [[unlikely]] detail::empty_box_fn();
         return self.vt_->call(self.obj_, ::std::forward<A>(a)...);
     }
 
