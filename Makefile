@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build demo test bench clean
+.PHONY: setup configure build demo test test-long bench clean
 
 setup:
 	@scripts/setup
@@ -17,8 +17,12 @@ build: configure
 demo: build
 	@$(BUILD)/examples/demo
 
+# Sweeps that take minutes carry the CTest label `long`; `make test` leaves them out.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE long
+
+test-long: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 3600 -L long
 
 bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
