@@ -89,12 +89,11 @@ TEST(Instant, DebugShowsTheRawReading) {
 }
 
 TEST(Instant, AFailedClockReadPanicsWithTheOsError) {
-    // The error's debug form follows once the I/O error has one.
-    constexpr bool shows_error = kelp::core::fmt::Implements<kelp::core::fmt::Debug, kelp::std::io::Error>;
-    EXPECT_PANIC((void)Timespec::now(-999),
-                 shows_error ? "called `Result::unwrap()` on an `Err` value: Os { code: 22, kind: InvalidInput, "
-                               "message: \"Invalid argument\" }"
-                             : "called `Result::unwrap()` on an `Err` value");
+    // Positive clock ids from 16 up name no clock on any Linux kernel (negative ones name the CPU
+    // clocks of processes and threads, which may exist).
+    EXPECT_PANIC((void)Timespec::now(INT32_MAX),
+                 "called `Result::unwrap()` on an `Err` value: Os { code: 22, kind: InvalidInput, "
+                 "message: \"Invalid argument\" }");
 }
 
 TEST(Instant, MisusePanics) {
