@@ -39,6 +39,7 @@
 #include "std/src/ffi/ffi.h"
 #include "std/src/io/io.h"
 #include "std/src/panic/panic.h"
+#include "std/src/path/path.h"
 #include "std/src/panicking/panicking.h"
 #include "std/src/thread/thread.h"
 #include "std/src/time/time.h"
