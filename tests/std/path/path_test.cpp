@@ -293,7 +293,8 @@ TEST(Path, DisplayAndDebugForms) {
     EXPECT_EQ(KELP_FORMAT("{:?}", Path("a/b").ancestors()).view(), "Ancestors { next: Some(\"a/b\") }");
     EXPECT_EQ(KELP_FORMAT("{:#?}", Path("a").components()).view(),
               "Components(\n    [\n        Normal(\n            \"a\",\n        ),\n    ],\n)");
-    auto prefix = Component::prefix({Path("C:").as_os_str(), kelp::std::path::Prefix::disk('C')});
+    kelp::std::path::PrefixComponent disk(Path("C:").as_os_str(), kelp::std::path::Prefix::disk('C'));
+    auto prefix = Component::prefix(disk);
     EXPECT_EQ(KELP_FORMAT("{:?}", prefix).view(), "Prefix(PrefixComponent { raw: \"C:\", parsed: Disk(67) })");
     EXPECT_EQ(KELP_FORMAT("{:>6}", Path("ab").display()).view(), "    ab");
 }

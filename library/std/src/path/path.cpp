@@ -33,17 +33,6 @@ const u8* rfind_sep(const u8* p, usize n) {
 
 }  // namespace
 
-OsStr Component::as_os_str() const {
-    switch (kind_) {
-        case Kind::RootDir: return OsStr::new_("/");
-        case Kind::CurDir: return OsStr::new_(".");
-        case Kind::ParentDir: return OsStr::new_("..");
-        case Kind::Prefix:
-        case Kind::Normal: break;
-    }
-    return bytes_;
-}
-
 bool Components::include_cur_dir() const {
     if (has_root()) return false;
     // A leading "." survives only as the first component: "." alone or "./...".
@@ -74,7 +63,7 @@ Option<Component> Components::parse_next_component_back(usize& size) const {
     return parse_single_component(comp, n);
 }
 
-Option<Component> Components::next() {
+Option<Component> Components::next_slow() {
     while (!finished()) {
         switch (front_) {
             case State::Prefix: front_ = State::StartDir; break;
@@ -394,7 +383,7 @@ Result Debug<PrefixComponent>::fmt(const PrefixComponent& p, Formatter& f) {
 Result Debug<Component>::fmt(const Component& c, Formatter& f) {
     switch (c.kind()) {
         case Component::Kind::Prefix: {
-            PrefixComponent p = *c.as_prefix();
+            const PrefixComponent& p = *c.as_prefix();
             return f.debug_tuple("Prefix").field(p).finish();
         }
         case Component::Kind::RootDir: return f.write_str("RootDir");

@@ -73,55 +73,63 @@ private:
     Prefix parsed_;
 };
 
-// One piece of a path. The kinds are numbered in the order of their declaration.
+// One piece of a path: a view of the path's bytes (or of a caller's prefix), trivially copyable
+// and small so that walking a path hands components out cheaply. The kinds are numbered in the
+// order of their declaration.
 class Component {
 public:
     enum class Kind : u8 { Prefix = 0, RootDir = 1, CurDir = 2, ParentDir = 3, Normal = 4 };
 
-    static Component root_dir() { return Component(Kind::RootDir, {}); }
-    static Component cur_dir() { return Component(Kind::CurDir, {}); }
-    static Component parent_dir() { return Component(Kind::ParentDir, {}); }
-    static Component normal(OsStr name) { return Component(Kind::Normal, name); }
-    static Component prefix(PrefixComponent p) {
-        Component c(Kind::Prefix, p.as_os_str());
-        c.prefix_ = p.kind();
-        return c;
-    }
+    static Component root_dir() { return Component(Kind::RootDir, nullptr, 0); }
+    static Component cur_dir() { return Component(Kind::CurDir, nullptr, 0); }
+    static Component parent_dir() { return Component(Kind::ParentDir, nullptr, 0); }
+    static Component normal(OsStr name) { return Component(Kind::Normal, name.as_bytes().data(), name.len()); }
+    // A prefix component borrowing `p`, which must outlive it.
+    static Component prefix(const PrefixComponent& p) { return Component(Kind::Prefix, &p, 0); }
 
     Kind kind() const { return kind_; }
     // "/", ".", "..", the name's bytes, or a prefix's raw bytes.
-    KELP_API OsStr as_os_str() const;
+    OsStr as_os_str() const {
+        switch (kind_) {
+            case Kind::Prefix: return static_cast<const PrefixComponent*>(ptr_)->as_os_str();
+            case Kind::RootDir: return OsStr::new_("/");
+            case Kind::CurDir: return OsStr::new_(".");
+            case Kind::ParentDir: return OsStr::new_("..");
+            case Kind::Normal: break;
+        }
+        return OsStr::from_bytes({static_cast<const u8*>(ptr_), len_});
+    }
     // The component as a path of its own.
     inline Path as_path() const;
     // The name of a `Normal` component.
     Option<OsStr> as_normal() const {
-        if (kind_ == Kind::Normal) return bytes_;
+        if (kind_ == Kind::Normal) return as_os_str();
         return None;
     }
     // The prefix of a `Prefix` component.
-    Option<PrefixComponent> as_prefix() const {
-        if (kind_ == Kind::Prefix) return PrefixComponent(bytes_, *prefix_);
+    Option<const PrefixComponent&> as_prefix() const {
+        if (kind_ == Kind::Prefix) return *static_cast<const PrefixComponent*>(ptr_);
         return None;
     }
 
     // Equal kinds, and for `Normal` equal bytes, for `Prefix` equal parsed prefixes.
     friend bool operator==(const Component& x, const Component& y) {
         if (x.kind_ != y.kind_) return false;
-        if (x.kind_ == Kind::Normal) return x.bytes_ == y.bytes_;
-        if (x.kind_ == Kind::Prefix) return *x.prefix_ == *y.prefix_;
+        if (x.kind_ == Kind::Normal) return x.as_os_str() == y.as_os_str();
+        if (x.kind_ == Kind::Prefix) return *x.as_prefix() == *y.as_prefix();
         return true;
     }
     // By kind, then by bytes.
     friend ::std::strong_ordering operator<=>(const Component& x, const Component& y) {
         if (x.kind_ != y.kind_) return x.kind_ <=> y.kind_;
-        return x.bytes_ <=> y.bytes_;
+        return x.as_os_str() <=> y.as_os_str();
     }
 
 private:
-    Component(Kind k, OsStr b) : kind_(k), bytes_(b) {}
+    Component(Kind k, const void* p, usize n) : ptr_(p), len_(n), kind_(k) {}
+    const void* ptr_;
+    usize len_;
     Kind kind_;
-    OsStr bytes_;
-    Option<Prefix> prefix_;
 };
 
 // The value of `Path::strip_prefix` when the base does not lead the path. Display "prefix not
@@ -228,7 +236,24 @@ public:
           front_(detail::State::Prefix),
           back_(detail::State::Body) {}
 
-    KELP_API Option<Component> next();
+    Option<Component> next() {
+        // Inside the body from both ends (the common case), the next piece is found here; the
+        // state changes at either end are out of line.
+        if (KELP_LIKELY(front_ == State::Body && back_ == State::Body)) {
+            while (len_ != 0) {
+                const u8* p = ptr_;
+                usize n = 0;
+                while (n < len_ && p[n] != '/') ++n;
+                usize consumed = n < len_ ? n + 1 : n;
+                ptr_ += consumed;
+                len_ -= consumed;
+                if (n == 0 || (n == 1 && p[0] == '.')) continue;
+                if (n == 2 && p[0] == '.' && p[1] == '.') return Component::parent_dir();
+                return Component::normal(OsStr::from_bytes({p, n}));
+            }
+        }
+        return next_slow();
+    }
     KELP_API Option<Component> next_back();
     // The path the remaining components make up, without leading and trailing separators and
     // dropped "." pieces of the part already walked.
@@ -241,6 +266,7 @@ public:
 private:
     friend class Path;
     using State = detail::State;
+    KELP_API Option<Component> next_slow();
     bool finished() const { return front_ == State::Done || back_ == State::Done || front_ > back_; }
     bool include_cur_dir() const;
     usize len_before_body() const;
