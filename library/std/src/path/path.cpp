@@ -164,23 +164,15 @@ bool operator==(const Components& a, const Components& b) {
 
 namespace {
 
-// The path's components advanced past those of `prefix`, when they lead it.
-Option<Components> iter_after(Components iter, Components prefix) {
+// The path's components advanced past those of `other`, when they lead it (from the back: end
+// it).
+template <bool from_back>
+Option<Components> iter_after(Components iter, Components other) {
+    auto step = [](Components& c) { return from_back ? c.next_back() : c.next(); };
     for (;;) {
         Components iter_next = iter;
-        Option<Component> x = iter_next.next();
-        Option<Component> y = prefix.next();
-        if (y.is_none()) return iter;
-        if (x.is_none() || !(*x == *y)) return None;
-        iter = iter_next;
-    }
-}
-
-Option<Components> iter_after_back(Components iter, Components suffix) {
-    for (;;) {
-        Components iter_next = iter;
-        Option<Component> x = iter_next.next_back();
-        Option<Component> y = suffix.next_back();
+        Option<Component> x = step(iter_next);
+        Option<Component> y = step(other);
         if (y.is_none()) return iter;
         if (x.is_none() || !(*x == *y)) return None;
         iter = iter_next;
@@ -249,12 +241,12 @@ Option<OsStr> Path::extension() const {
     return after;
 }
 
-bool Path::starts_with(Path base) const { return iter_after(components(), base.components()).is_some(); }
+bool Path::starts_with(Path base) const { return iter_after<false>(components(), base.components()).is_some(); }
 
-bool Path::ends_with(Path child) const { return iter_after_back(components(), child.components()).is_some(); }
+bool Path::ends_with(Path child) const { return iter_after<true>(components(), child.components()).is_some(); }
 
 Result<Path, StripPrefixError> Path::strip_prefix(Path base) const {
-    Option<Components> rest = iter_after(components(), base.components());
+    Option<Components> rest = iter_after<false>(components(), base.components());
     if (rest.is_none()) return Err(StripPrefixError{});
     return Ok(rest->as_path());
 }
