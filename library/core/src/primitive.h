@@ -5,6 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// Marks what libkelp.so exports; everything else is built hidden. Exported are the module-path
+// operations callers use and the out-of-line helpers that inline and template code in the headers
+// calls (panic paths, slow paths, type-erased cores). Those helpers sit in `detail` namespaces
+// (or are private members), away from what users name, but they are part of the ABI all the same.
+// A polymorphic class is exported whole, since programs need its vtable and type information;
+// any other class with private helpers marks its members one by one, so that only the helpers
+// inline code reaches are exported. library/libkelp.exports lists the result.
 #define KELP_API __attribute__((visibility("default")))
 #define KELP_NOINLINE __attribute__((noinline))
 #define KELP_COLD __attribute__((cold, noinline))

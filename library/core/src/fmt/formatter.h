@@ -52,8 +52,8 @@ inline constexpr u32 FLAG_DEBUG_UPPER_HEX = 1u << 5;
 
 // The options of one placeholder and the sink they apply to. Formatting functions read the
 // options through the accessors; those that change them (with the setters) restore them before
-// returning successfully.
-class KELP_API Formatter {
+// returning successfully. Exported member by member, so that its private helpers stay internal.
+class Formatter {
 public:
     // Default options (no flags, fill ' ', no alignment, width or precision) writing to `buf`.
     explicit Formatter(Write& buf) : buf_(&buf) {}
@@ -69,25 +69,25 @@ public:
     // `is_nonnegative` is false or "+" with `sign_plus`, and by `prefix` with `alternate`. Honours
     // width, fill and alignment (default right), or zero fill between sign/prefix and digits with
     // `sign_aware_zero_pad`. If a write fails while zero filling, fill and alignment stay '0'/right.
-    Result pad_integral(bool is_nonnegative, ::kelp::str prefix, ::kelp::str digits);
+    KELP_API Result pad_integral(bool is_nonnegative, ::kelp::str prefix, ::kelp::str digits);
     // Writes sign and parts honouring width, fill, alignment (default right) and zero fill.
-    Result pad_formatted_parts(const Formatted& formatted);
+    KELP_API Result pad_formatted_parts(const Formatted& formatted);
     // Writes sign and parts with no options applied.
-    Result write_formatted_parts(const Formatted& formatted);
+    KELP_API Result write_formatted_parts(const Formatted& formatted);
 
     // Straight to the sink, no options applied.
     Result write_str(::kelp::str text) { return buf_->write_str(text); }
     Result write_char(char32_t c) { return buf_->write_char(c); }
     // Runs `core::fmt::write` on the sink with fresh options; this formatter's do not apply.
-    Result write_fmt(const Arguments& args);
+    KELP_API Result write_fmt(const Arguments& args);
 
     // The debug builders (core/src/fmt/builders.h): `Name { a: 1 }`, `Name(1)`, `[1]`, `{1}`,
     // `{k: v}`; with `alternate`, one entry per line indented by four spaces.
-    DebugStruct debug_struct(::kelp::str name);
-    DebugTuple debug_tuple(::kelp::str name);
-    DebugList debug_list();
-    DebugSet debug_set();
-    DebugMap debug_map();
+    KELP_API DebugStruct debug_struct(::kelp::str name);
+    KELP_API DebugTuple debug_tuple(::kelp::str name);
+    KELP_API DebugList debug_list();
+    KELP_API DebugSet debug_set();
+    KELP_API DebugMap debug_map();
 
     u32 flags() const { return flags_; }
     char32_t fill() const { return fill_; }
@@ -122,7 +122,8 @@ public:
 private:
     friend KELP_API Result write(Write& out, const Arguments& args);
 
-    Result pad_slow(::kelp::str text);
+    // Out of line for `pad`, which programs inline.
+    KELP_API Result pad_slow(::kelp::str text);
     // Writes the fill character `count` times, one `write_char` each.
     Result write_fill(usize count);
 
