@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build demo test test-long bench clean
+.PHONY: setup configure build demo test test-long bench update-exports clean
 
 setup:
 	@scripts/setup
@@ -14,7 +14,9 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only the library and the demo: the suites and benchmarks take minutes on a small machine.
+demo: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target example_demo
 	@$(BUILD)/examples/demo
 
 # Sweeps that take minutes carry the CTest label `long`; `make test` leaves them out.
@@ -26,6 +28,12 @@ test-long: build
 
 bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+
+# Rewrites library/libkelp.exports from the library as built now; the test abi.exports fails until
+# a change to the exported symbols is recorded this way (commit the list with the change).
+update-exports: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kelp
+	@scripts/exports update $(BUILD)/libkelp.so
 
 clean:
 	rm -rf $(BUILD)
