@@ -1,7 +1,5 @@
 #include "std/src/panicking/panicking.h"
 
-#include <pthread.h>
-
 #include <atomic>
 
 #include "alloc/src/fmt/fmt.h"
@@ -10,6 +8,7 @@
 #include "panic_unwind/src/panic_unwind.h"
 #include "std/src/process/abort.h"
 #include "std/src/sys_common/backtrace.h"
+#include "std/src/sys_common/rwlock.h"
 #include "std/src/sys_common/util.h"
 #include "std/src/thread/thread.h"
 
@@ -86,25 +85,14 @@ private:
 
 namespace {
 
-// The hook: null while it is the default, else an owned custom hook.
-// TODO(locks): a static RWLock of the locks module, with its re-entrancy checks, once it exists.
-constinit pthread_rwlock_t HOOK_LOCK = PTHREAD_RWLOCK_INITIALIZER;
+// The hook: null while it is the default, else an owned custom hook. Hooks run under the read
+// side, so that panics on several threads report at once; a panic inside a hook that takes the
+// read side again relies on the lock's reader preference.
+constinit sys_common::rwlock::RWLock HOOK_LOCK;
 constinit Hook* HOOK = nullptr;
 
 // Whether the hint about KELP_BACKTRACE is still to be printed in this process.
 constinit ::std::atomic<bool> FIRST_PANIC{true};
-
-class HookReadGuard {
-public:
-    HookReadGuard() { ::pthread_rwlock_rdlock(&HOOK_LOCK); }
-    ~HookReadGuard() { ::pthread_rwlock_unlock(&HOOK_LOCK); }
-};
-
-class HookWriteGuard {
-public:
-    HookWriteGuard() { ::pthread_rwlock_wrlock(&HOOK_LOCK); }
-    ~HookWriteGuard() { ::pthread_rwlock_unlock(&HOOK_LOCK); }
-};
 
 // The process ends at once: no unwinding, no handlers, no further hook.
 [[noreturn]] void abort_trap() { __builtin_trap(); }
@@ -178,7 +166,7 @@ void set_hook(Hook hook) {
     Hook* fresh = hook ? Box<Hook>::new_(::std::move(hook)).into_raw() : nullptr;
     Hook* old;
     {
-        HookWriteGuard guard;
+        auto guard = HOOK_LOCK.write();
         old = HOOK;
         HOOK = fresh;
     }
@@ -190,7 +178,7 @@ Hook take_hook() {
     if (thread::panicking()) core::panicking::panic("cannot modify the panic hook from a panicking thread");
     Hook* old;
     {
-        HookWriteGuard guard;
+        auto guard = HOOK_LOCK.write();
         old = HOOK;
         HOOK = nullptr;
     }
@@ -214,7 +202,7 @@ void kelp_panic_with_hook(BoxMeUp& payload, const core::fmt::Arguments* message,
                 if (armed) panic_count::decrease();
             }
         } count;
-        HookReadGuard guard;
+        auto guard = HOOK_LOCK.read();
         PanicInfo info = PanicInfo::internal_constructor(message, loc);
         info.set_payload(payload.get());
         if (HOOK == nullptr)

@@ -1,0 +1,157 @@
+// `Mutex<T>`: mutual exclusion owning the data it protects, with poisoning. The platform mutex
+// lives in a heap box (MovableMutex), so a Mutex may be moved while no guard exists; every lock
+// operation of a moved-from Mutex panics with "use of a moved-from mutex".
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "core/src/fmt/fmt.h"
+#include "std/src/sys_common/mutex.h"
+#include "std/src/sys_common/poison.h"
+
+namespace kelp::std::sync {
+
+using sys_common::poison::LockResult;
+using sys_common::poison::PoisonError;
+using sys_common::poison::TryLockError;
+using sys_common::poison::TryLockResult;
+
+class Condvar;
+template <class T>
+class Mutex;
+
+namespace detail {
+[[noreturn]] KELP_API void moved_from_guard();
+}
+
+// Exclusive access to a Mutex's data until destroyed. Move-only; a moved-from guard neither
+// unlocks nor poisons, and dereferencing it panics with "use of a moved-from lock guard".
+template <class T>
+class [[nodiscard]] MutexGuard {
+public:
+    MutexGuard(MutexGuard&& o) noexcept : lock_(::std::exchange(o.lock_, nullptr)), poison_(o.poison_) {}
+    MutexGuard(const MutexGuard&) = delete;
+    // Releases the mutex this guard holds, then takes over o's.
+    MutexGuard& operator=(MutexGuard&& o) noexcept {
+        if (this != &o) {
+            release();
+            lock_ = ::std::exchange(o.lock_, nullptr);
+            poison_ = o.poison_;
+        }
+        return *this;
+    }
+    // Marks the mutex poisoned when a panic began while this guard held it, then unlocks.
+    ~MutexGuard() { release(); }
+
+    T& operator*() const { return checked()->data_; }
+    T* operator->() const { return &checked()->data_; }
+
+private:
+    friend class Mutex<T>;
+    friend class Condvar;
+    MutexGuard(const Mutex<T>* lock, sys_common::poison::Guard g) : lock_(lock), poison_(g) {}
+    // Called with the mutex just acquired: the guard, inside a PoisonError when it is poisoned.
+    static LockResult<MutexGuard> new_(const Mutex<T>* lock) {
+        sys_common::poison::Guard g{thread::panicking()};
+        if (KELP_UNLIKELY(lock->poison_.get())) return Err(PoisonError<MutexGuard>(MutexGuard(lock, g)));
+        return Ok(MutexGuard(lock, g));
+    }
+    void release() {
+        if (const Mutex<T>* m = ::std::exchange(lock_, nullptr)) {
+            m->poison_.done(poison_);
+            m->inner_.raw_unlock();
+        }
+    }
+    const Mutex<T>* checked() const {
+        if (KELP_UNLIKELY(lock_ == nullptr)) detail::moved_from_guard();
+        return lock_;
+    }
+    const Mutex<T>* lock_;
+    sys_common::poison::Guard poison_;
+};
+
+template <class T>
+class Mutex {
+public:
+    Mutex() requires ::std::is_default_constructible_v<T> : data_() {}
+    explicit Mutex(T value) : data_(::std::move(value)) {}
+    // Only while no guard exists. The poison mark moves with the mutex.
+    Mutex(Mutex&& o) : inner_(::std::move(o.inner_)), poison_(o.poison_.get()), data_(::std::move(o.data_)) {}
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(Mutex&&) = delete;
+    ~Mutex() noexcept(false) = default;
+
+    // Blocks until acquired. The guard comes inside a PoisonError when a holder panicked; the
+    // mutex is held either way. Locking it again from the holding thread deadlocks.
+    LockResult<MutexGuard<T>> lock() const {
+        inner_.raw_lock();
+        return MutexGuard<T>::new_(this);
+    }
+    // `WouldBlock` when another thread holds it; otherwise as `lock`.
+    TryLockResult<MutexGuard<T>> try_lock() const {
+        if (!inner_.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
+        LockResult<MutexGuard<T>> r = MutexGuard<T>::new_(this);
+        if (KELP_LIKELY(r.is_ok())) return Ok(::std::move(r).unwrap_unchecked());
+        return Err(TryLockError<MutexGuard<T>>(::std::move(r).unwrap_err_unchecked()));
+    }
+    bool is_poisoned() const { return poison_.get(); }
+    // The data, inside a PoisonError when poisoned. No lock is needed: the caller owns the mutex.
+    LockResult<T> into_inner() && {
+        if (poison_.get()) return Err(PoisonError<T>(::std::move(data_)));
+        return Ok(::std::move(data_));
+    }
+    LockResult<T&> get_mut() {
+        if (poison_.get()) return LockResult<T&>::from_err(PoisonError<T&>(data_));
+        return LockResult<T&>::from_ok(data_);
+    }
+
+private:
+    friend class MutexGuard<T>;
+    friend class Condvar;
+    sys_common::mutex::MovableMutex inner_;
+    sys_common::poison::Flag poison_;
+    mutable T data_;
+};
+
+}  // namespace kelp::std::sync
+
+namespace kelp::core::fmt {
+
+namespace detail {
+// Shown in place of the data of a lock that cannot be taken without blocking.
+struct LockedPlaceholder {};
+}  // namespace detail
+template <>
+struct Debug<detail::LockedPlaceholder> {
+    static Result fmt(detail::LockedPlaceholder, Formatter& f) { return f.write_str("<locked>"); }
+};
+
+// "Mutex { data: .., poisoned: false }"; the data shows as "<locked>" while another holder has it.
+template <class T>
+struct Debug<std::sync::Mutex<T>> {
+    static Result fmt(const std::sync::Mutex<T>& m, Formatter& f) {
+        DebugStruct d(f, "Mutex");
+        auto r = m.try_lock();
+        if (r.is_ok()) {
+            d.field("data", *r.value());
+        } else if (auto poisoned = r.error().poisoned()) {
+            d.field("data", *poisoned->get_ref());
+        } else {
+            d.field("data", detail::LockedPlaceholder{});
+        }
+        d.field("poisoned", m.is_poisoned());
+        return d.finish();
+    }
+};
+template <class T>
+struct Debug<std::sync::MutexGuard<T>> {
+    static Result fmt(const std::sync::MutexGuard<T>& g, Formatter& f) { return Debug<T>::fmt(*g, f); }
+};
+template <class T>
+    requires Implements<Display, T>
+struct Display<std::sync::MutexGuard<T>> {
+    static Result fmt(const std::sync::MutexGuard<T>& g, Formatter& f) { return Display<T>::fmt(*g, f); }
+};
+
+}  // namespace kelp::core::fmt

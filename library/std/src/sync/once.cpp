@@ -1,0 +1,98 @@
+#include "std/src/sync/once.h"
+
+#include <sched.h>
+
+#include "std/src/panicking/panicking.h"
+
+namespace kelp::std::sync {
+
+namespace {
+
+constexpr usize INCOMPLETE = Once::INCOMPLETE;
+constexpr usize POISONED = Once::POISONED;
+constexpr usize RUNNING = Once::RUNNING;
+constexpr usize COMPLETE = Once::COMPLETE;
+constexpr usize STATE_MASK = Once::STATE_MASK;
+
+// A thread waiting for the initialiser, on that thread's own stack. The low two bits of its
+// address carry the state in the queue word, hence the alignment.
+struct alignas(4) Waiter {
+    ::std::atomic<bool> signaled{false};
+    Waiter* next;
+};
+
+// TODO(thread): park the waiting thread and unpark it from `wake`, once threads have parkers.
+void park_until_signaled(Waiter& node) {
+    while (!node.signaled.load(::std::memory_order_acquire)) ::sched_yield();
+}
+void wake(Waiter* node) { node->signaled.store(true, ::std::memory_order_release); }
+
+// Held by the thread running the initialiser: on release it stores the final state and wakes
+// every waiter, also while unwinding from a panicking initialiser (then the state is POISONED).
+struct WaiterQueue {
+    ::std::atomic<usize>* state_and_queue;
+    usize set_state_on_drop_to;
+
+    ~WaiterQueue() noexcept(false) {
+        // Acquire-release: the initialiser's writes become visible to whoever reads COMPLETE, and
+        // the waiters' nodes (pushed with release) become visible to us.
+        usize old = state_and_queue->exchange(set_state_on_drop_to, ::std::memory_order_acq_rel);
+        KELP_ASSERT_EQ(old & STATE_MASK, RUNNING);
+        Waiter* node = reinterpret_cast<Waiter*>(old & ~STATE_MASK);
+        while (node != nullptr) {
+            // The waiter may return, and its node vanish, as soon as it is signalled: read first.
+            Waiter* next = node->next;
+            wake(node);
+            node = next;
+        }
+    }
+};
+
+void wait(::std::atomic<usize>& state_and_queue, usize current) {
+    for (;;) {
+        if ((current & STATE_MASK) != RUNNING) return;
+        Waiter node;
+        node.next = reinterpret_cast<Waiter*>(current & ~STATE_MASK);
+        usize me = reinterpret_cast<usize>(&node) | RUNNING;
+        // Release on success, so that the waker sees the node's fields; acquire on failure, as
+        // the value found may be another waiter's node that we link to next.
+        if (!state_and_queue.compare_exchange_weak(current, me, ::std::memory_order_acq_rel,
+                                                   ::std::memory_order_acquire))
+            continue;
+        park_until_signaled(node);
+        return;
+    }
+}
+
+}  // namespace
+
+void OnceState::poison() const { set_state_on_drop_to_.set(POISONED); }
+
+void Once::call_inner(bool ignore_poisoning, void (*init)(void*, const OnceState&), void* data) {
+    usize state = state_and_queue_.load(::std::memory_order_acquire);
+    for (;;) {
+        switch (state) {
+            case COMPLETE: return;
+            case POISONED:
+                if (!ignore_poisoning) panicking::begin_panic("Once instance has previously been poisoned");
+                [[fallthrough]];
+            case INCOMPLETE: {
+                if (!state_and_queue_.compare_exchange_weak(state, RUNNING, ::std::memory_order_acquire,
+                                                            ::std::memory_order_acquire))
+                    continue;
+                WaiterQueue queue{&state_and_queue_, POISONED};
+                OnceState once_state(state == POISONED, COMPLETE);
+                init(data, once_state);
+                queue.set_state_on_drop_to = once_state.set_state_on_drop_to_.get();
+                return;
+            }
+            default:
+                if ((state & STATE_MASK) != RUNNING)
+                    core::panicking::panic("assertion failed: state_and_queue & STATE_MASK == RUNNING");
+                wait(state_and_queue_, state);
+                state = state_and_queue_.load(::std::memory_order_acquire);
+        }
+    }
+}
+
+}  // namespace kelp::std::sync

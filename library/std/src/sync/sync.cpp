@@ -1,0 +1,9 @@
+#include "std/src/panicking/panicking.h"
+#include "std/src/sync/rwlock.h"
+
+namespace kelp::std::sync::detail {
+
+void moved_from_guard() { panicking::begin_panic("use of a moved-from lock guard"); }
+void moved_from_rwlock() { panicking::begin_panic("use of a moved-from rwlock"); }
+
+}  // namespace kelp::std::sync::detail
