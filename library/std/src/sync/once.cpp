@@ -15,11 +15,12 @@ constexpr usize COMPLETE = Once::COMPLETE;
 constexpr usize STATE_MASK = Once::STATE_MASK;
 
 // A thread waiting for the initialiser, on that thread's own stack. The low two bits of its
-// address carry the state in the queue word, hence the alignment.
-struct alignas(4) Waiter {
+// address carry the state in the queue word.
+struct Waiter {
     ::std::atomic<bool> signaled{false};
     Waiter* next;
 };
+static_assert(alignof(Waiter) > STATE_MASK);
 
 // TODO(thread): park the waiting thread and unpark it from `wake`, once threads have parkers.
 void park_until_signaled(Waiter& node) {

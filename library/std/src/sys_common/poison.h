@@ -80,7 +80,7 @@ public:
     }
     // Called just before releasing: marks the lock when a panic began while it was held.
     void done(const Guard& g) const {
-        if (KELP_UNLIKELY(!g.panicking && thread::panicking())) failed_.store(true, ::std::memory_order_relaxed);
+        if (!g.panicking && KELP_UNLIKELY(thread::panicking())) failed_.store(true, ::std::memory_order_relaxed);
     }
     bool get() const { return failed_.load(::std::memory_order_relaxed); }
 
