@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build demo test test-long bench update-exports clean
+.PHONY: setup configure build demo test test-long bench install update-exports clean
 
 setup:
 	@scripts/setup
@@ -28,6 +28,12 @@ test-long: build
 
 bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+
+# The library, its headers, the CMake package and kelp.pc under PREFIX (tests and tools stay here).
+PREFIX ?= /usr/local
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target kelp
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Rewrites library/libkelp.exports from the library as built now; the test abi.exports fails until
 # a change to the exported symbols is recorded this way (commit the list with the change).

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The GNU dialects (-std=gnu++20, and g++'s default) predefine `unix` as 1, which would turn the
+// platform layer's namespace kelp::std::sys::unix into a number in programs built that way.
+#undef unix
+
 // Marks what libkelp.so exports; everything else is built hidden. Exported are the module-path
 // operations callers use and the out-of-line helpers that inline and template code in the headers
 // calls (panic paths, slow paths, type-erased cores). Those helpers sit in `detail` namespaces
