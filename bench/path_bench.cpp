@@ -1,13 +1,16 @@
 // Path operations against std::filesystem::path on the same 1024 paths: walking the components,
 // parent, extension and join; each starting from the text (as a caller holding a string does)
-// and, for std::filesystem, also from a path object built beforehand.
+// and, for std::filesystem, also from a path object built beforehand. Then reading an
+// environment variable: env::var_os against getenv plus a copy.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kelp.h"
+#include "std/src/env/env.h"
 
 using namespace kelp::prelude;
 namespace fs = ::std::filesystem;
@@ -166,5 +169,29 @@ static void BM_fs_join_prebuilt(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1024);
 }
 BENCHMARK(BM_fs_join_prebuilt);
+
+namespace {
+struct EnvFixture {
+    EnvFixture() { ::setenv("KELP_BENCH_VALUE", "/usr/local/bin:/usr/bin:/bin:/usr/local/games", 1); }
+};
+const EnvFixture ENV_FIXTURE;
+}  // namespace
+
+static void BM_kelp_var_os(benchmark::State& state) {
+    for (auto _ : state) {
+        auto v = kelp::std::env::var_os("KELP_BENCH_VALUE");
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_kelp_var_os);
+
+static void BM_getenv_copy(benchmark::State& state) {
+    for (auto _ : state) {
+        const char* v = ::getenv("KELP_BENCH_VALUE");
+        std::string copy = v ? std::string(v) : std::string();
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_getenv_copy);
 
 BENCHMARK_MAIN();

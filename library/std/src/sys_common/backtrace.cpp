@@ -1,8 +1,8 @@
 #include "std/src/sys_common/backtrace.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
+
+#include "std/src/env/env.h"
 
 namespace kelp::std::sys_common::backtrace {
 
@@ -18,14 +18,13 @@ KelpBacktrace kelp_backtrace_env() {
         case 3: return KelpBacktrace::print(PrintFmt::Full);
         default: break;
     }
-    // TODO(env): read through the environment module (and its lock) once it exists.
-    const char* value = ::getenv("KELP_BACKTRACE");
+    Option<ffi::os_str::OsString> value = env::var_os("KELP_BACKTRACE");
     KelpBacktrace setting = KelpBacktrace::print(PrintFmt::Short);
     usize cache = 2;
-    if (value == nullptr || ::strcmp(value, "0") == 0) {
+    if (value.is_none() || *value == ::kelp::str("0")) {
         setting = KelpBacktrace::runtime_disabled();
         cache = 1;
-    } else if (::strcmp(value, "full") == 0) {
+    } else if (*value == ::kelp::str("full")) {
         setting = KelpBacktrace::print(PrintFmt::Full);
         cache = 3;
     }

@@ -2,24 +2,51 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "core/src/fmt/fmt.h"
 #include "std/src/process/abort.h"
 
 namespace kelp::std::sys_common::util {
+
+namespace {
+// Each fragment straight to descriptor 2; errors end nothing, the text is best effort.
+class RawStderr final : public core::fmt::Write {
+public:
+    core::fmt::Result write_str(::kelp::str s) override {
+        dumb_print_str(s);
+        return Ok();
+    }
+};
+}  // namespace
 
 void dumb_print_str(::kelp::str text) {
     const char* p = text.data();
     usize n = text.len();
     while (n > 0) {
         ssize_t w = ::write(2, p, n);
+        if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return;
         p += w;
         n -= static_cast<usize>(w);
     }
 }
 
+void dumb_print(const core::fmt::Arguments& args) {
+    RawStderr w;
+    (void)core::fmt::write(w, args);
+}
+
 void abort(::kelp::str msg) {
     dumb_print_str("fatal runtime error: ");
     dumb_print_str(msg);
+    dumb_print_str("\n");
+    ::kelp::std::process::abort();
+}
+
+void abort(const core::fmt::Arguments& msg) {
+    dumb_print_str("fatal runtime error: ");
+    dumb_print(msg);
     dumb_print_str("\n");
     ::kelp::std::process::abort();
 }

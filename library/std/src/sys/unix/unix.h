@@ -1,5 +1,5 @@
-// The Unix platform layer's shared helpers: Linux error numbers as I/O error kinds, and the
-// conversion of C library return values into results.
+// The Unix platform layer's shared helpers: start-up, Linux error numbers as I/O error kinds, and
+// the conversion of C library return values into results.
 #pragma once
 
 #include <type_traits>
@@ -7,6 +7,11 @@
 #include "std/src/io/error.h"
 
 namespace kelp::std::sys::unix {
+
+// Platform start-up, before the program's main: descriptors 0 to 2 that are closed are opened on
+// "/dev/null" (the process aborts when that fails), and SIGPIPE is ignored so that writing to a
+// closed pipe reports EPIPE.
+KELP_API void init();
 
 // The category of a Linux error number; numbers without a category give `Other`.
 KELP_API io::ErrorKind decode_error_kind(i32 errno_value);
