@@ -52,6 +52,7 @@ using ::kelp::BoxFn;
 using ::kelp::Cell;
 using ::kelp::char_t;
 using ::kelp::Cow;
+using ::kelp::Dyn;
 using ::kelp::Err;
 using ::kelp::f32;
 using ::kelp::f64;

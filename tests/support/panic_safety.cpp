@@ -28,7 +28,10 @@ bool DropBomb::exploded() { return EXPLODED; }
 DropBomb::DropBomb(int value) : state_(LIVE), value_(value) { ++LIVE_VALUES; }
 
 DropBomb::DropBomb(const DropBomb& o) : state_(SHELL), value_(o.value()) {
-    if (++COPIES == COPY_K) kelp::core::panicking::panic("copy bomb");
+    if (++COPIES == COPY_K) {
+        EXPLODED = true;
+        kelp::core::panicking::panic("copy bomb");
+    }
     state_ = LIVE;
     ++LIVE_VALUES;
 }
@@ -183,12 +186,15 @@ namespace detail {
     return "(a payload that is not text)";
 }
 
-::testing::AssertionResult check_run(kelp::u64 k, bool panicked, ::std::string_view payload,
+::testing::AssertionResult check_run(kelp::u64 k, bool panicked, ::std::string_view payload, ::std::string_view expected,
                                      const CountingAllocator& a) {
-    auto fail = [&]() { return ::testing::AssertionFailure() << "with drop " << k << " panicking: "; };
-    if (panicked != DropBomb::exploded() || (panicked && payload != "drop bomb"))
+    auto fail = [&]() {
+        return ::testing::AssertionFailure() << "with " << (expected == "drop bomb" ? "drop " : "copy ") << k
+                                             << " panicking: ";
+    };
+    if (panicked != DropBomb::exploded() || (panicked && payload != expected))
         return fail() << (panicked ? "the scenario panicked with \"" + ::std::string(payload) + "\""
-                                   : ::std::string("the armed drop panicked, but the panic did not leave the scenario"));
+                                   : ::std::string("the armed bomb panicked, but the panic did not leave the scenario"));
     if (DropBomb::double_drops() != 0) return fail() << DropBomb::double_drops() << " bomb(s) dropped twice";
     if (DropBomb::live() != 0) return fail() << DropBomb::live() << " bomb(s) never dropped";
     if (auto b = a.balanced(); !b) return fail() << b.message();

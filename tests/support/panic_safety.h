@@ -27,7 +27,7 @@ public:
     static kelp::u64 drops();
     // Destructions of an already destroyed bomb.
     static kelp::u64 double_drops();
-    // Whether the armed drop has panicked since `arm`.
+    // Whether the armed drop or copy has panicked since `arm`.
     static bool exploded();
 
     explicit DropBomb(int value = 0);
@@ -76,8 +76,29 @@ public:
 };
 
 namespace detail {
-::testing::AssertionResult check_run(kelp::u64 k, bool panicked, ::std::string_view payload, const CountingAllocator& a);
+::testing::AssertionResult check_run(kelp::u64 k, bool panicked, ::std::string_view payload, ::std::string_view expected,
+                                     const CountingAllocator& a);
 ::std::string payload_text(const ::kelp::Box<::kelp::Any>& payload);
+
+template <class F>
+::testing::AssertionResult every_panic(F& scenario, bool copies, kelp::u64 max_runs) {
+    QuietPanics quiet;
+    for (kelp::u64 k = 1; k <= max_runs; ++k) {
+        CountingAllocator counting;
+        if (copies)
+            DropBomb::arm(0, k);
+        else
+            DropBomb::arm(k);
+        auto outcome = ::kelp::std::panic::catch_unwind([&] { scenario(); });
+        bool panicked = outcome.is_err();
+        ::std::string payload = panicked ? payload_text(outcome.error()) : ::std::string();
+        { auto drop_outcome = ::std::move(outcome); }
+        auto r = check_run(k, panicked, payload, copies ? "copy bomb" : "drop bomb", counting);
+        if (!r) return r;
+        if (!DropBomb::exploded()) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the scenario still panicked after " << max_runs << " runs";
+}
 }  // namespace detail
 
 // Runs `scenario` for k = 1, 2, ...: in run k the k-th drop of a DropBomb panics (and the panic
@@ -86,19 +107,12 @@ namespace detail {
 // run that panics for another reason fails. The scenario must own all the bombs it makes.
 template <class F>
 ::testing::AssertionResult every_drop_panic(F&& scenario, kelp::u64 max_runs = 10000) {
-    QuietPanics quiet;
-    for (kelp::u64 k = 1; k <= max_runs; ++k) {
-        CountingAllocator counting;
-        DropBomb::arm(k);
-        auto outcome = ::kelp::std::panic::catch_unwind([&] { scenario(); });
-        bool panicked = outcome.is_err();
-        ::std::string payload = panicked ? detail::payload_text(outcome.error()) : ::std::string();
-        { auto drop_outcome = ::std::move(outcome); }
-        auto r = detail::check_run(k, panicked, payload, counting);
-        if (!r) return r;
-        if (!DropBomb::exploded()) return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "the scenario still panicked after " << max_runs << " runs";
+    return detail::every_panic(scenario, false, max_runs);
+}
+// The same with the k-th copy of a DropBomb panicking ("copy bomb") instead.
+template <class F>
+::testing::AssertionResult every_copy_panic(F&& scenario, kelp::u64 max_runs = 10000) {
+    return detail::every_panic(scenario, true, max_runs);
 }
 
 }  // namespace kelp_test

@@ -1,4 +1,4 @@
-#include "support/support.h"
+#include "support/panic_safety.h"
 
 #include <atomic>
 #include <thread>
@@ -25,18 +25,41 @@ TEST(Box, OwnsAndReleases) {
     EXPECT_EQ(Counted::live, 0);
 }
 
+// Two bases, so that the second one sits at an offset inside the object; no virtual destructor.
+struct Named {
+    int n = 1;
+};
 struct Base {
-    virtual ~Base() = default;
     virtual int f() const = 0;
 };
-struct Derived : Base {
+struct Derived : Named, Base {
     ::std::array<u64, 8> pad{};
+    Counted c{9};
     int f() const override { return 42; }
 };
 
-TEST(Box, DerivedThroughBase) {
-    Box<Base> b = Box<Derived>::make();
-    EXPECT_EQ(b->f(), 42);
+TEST(BoxDyn, OwnsADerivedValueThroughItsBase) {
+    {
+        kelp_test::CountingAllocator counting;
+        {
+            Box<Dyn<Base>> b = Box<Derived>::make();
+            EXPECT_EQ(b->f(), 42);
+            EXPECT_EQ(sizeof b, 2 * sizeof(void*));
+            EXPECT_TRUE(b.is<Derived>());
+            EXPECT_FALSE(b.is<Named>());
+        }
+        EXPECT_EQ(Counted::live, 0);
+        // Freed with the size of Derived, not of Base.
+        EXPECT_TRUE(counting.balanced());
+    }
+    Box<Dyn<Base>> b = Box<Dyn<Base>>::new_(Derived());
+    Box<Dyn<Base>> moved = ::std::move(b);
+    EXPECT_EQ(b.get(), nullptr);
+    EXPECT_FALSE(b.is<Derived>());
+    EXPECT_PANIC((void)b->f(), "use of a moved-from Box");
+    auto back = ::std::move(moved).downcast<Derived>();
+    ASSERT_TRUE(back.is_ok());
+    EXPECT_EQ(back.value()->c.v, 9);
 }
 
 TEST(BoxAny, DowncastsByType) {

@@ -169,9 +169,9 @@ TEST(ParseIntError, Messages) {
 }
 
 TEST(FromStrRadix, RadixOutOfRangePanicsBeforeLookingAtTheText) {
-    EXPECT_PANIC(num::from_str_radix<u8>("", 37), "from_str_radix_int: must lie in the range `[2, 36]` - found 37");
-    EXPECT_PANIC(num::from_str_radix<i128>("1", 1), "from_str_radix_int: must lie in the range `[2, 36]` - found 1");
-    EXPECT_PANIC(num::from_str_radix<u32>("", 0), "from_str_radix_int: must lie in the range `[2, 36]` - found 0");
+    EXPECT_PANIC((void)num::from_str_radix<u8>("", 37), "from_str_radix_int: must lie in the range `[2, 36]` - found 37");
+    EXPECT_PANIC((void)num::from_str_radix<i128>("1", 1), "from_str_radix_int: must lie in the range `[2, 36]` - found 1");
+    EXPECT_PANIC((void)num::from_str_radix<u32>("", 0), "from_str_radix_int: must lie in the range `[2, 36]` - found 0");
 }
 
 TEST(FromStr, UnwrapReportsTheErrorRecord) {

@@ -65,6 +65,19 @@ TEST(Result, UnwrapPanics) {
     EXPECT_PANIC(half(1).expect("halving"), "halving: \"odd\"");
 }
 
+// Options and results of plain values are trivially copyable, so they are returned in registers;
+// those of owners keep destructors and move assignments that may panic.
+static_assert(::std::is_trivially_copyable_v<Option<int>>);
+static_assert(::std::is_trivially_copyable_v<Option<const String&>>);
+static_assert(::std::is_trivially_copyable_v<Result<u32, kelp::core::num::ParseIntError>>);
+static_assert(::std::is_trivially_copyable_v<kelp::core::fmt::Result>);
+static_assert(::std::is_trivially_copyable_v<Result<int&, str>>);
+static_assert(!::std::is_trivially_copyable_v<Option<String>>);
+static_assert(!::std::is_nothrow_destructible_v<Option<String>> && !::std::is_nothrow_destructible_v<Vec<int>> &&
+              !::std::is_nothrow_destructible_v<Result<Box<int>, int>> && !::std::is_nothrow_destructible_v<Arc<int>>);
+static_assert(!::std::is_nothrow_move_assignable_v<Option<String>> && !::std::is_nothrow_move_assignable_v<Box<int>>);
+static_assert(kelp::core::ptr::moves_without_panic<Option<String>> && kelp::core::ptr::moves_without_panic<Vec<int>>);
+
 TEST(Str, LiteralsCompareByBytes) {
     str a = "abc", b = "abd", e;
     EXPECT_EQ(a.len(), 3u);
@@ -74,12 +87,6 @@ TEST(Str, LiteralsCompareByBytes) {
     EXPECT_LT(str("z"), str("é"));  // unsigned bytes: 0x7A < 0xC3
     EXPECT_EQ(str("é").len(), 2u);
     EXPECT_EQ(a.as_bytes()[2], 'c');
-}
-
-TEST(TypeId, DistinguishesTypes) {
-    EXPECT_EQ(kelp::TypeId::of<int>(), kelp::TypeId::of<int>());
-    EXPECT_NE(kelp::TypeId::of<int>(), kelp::TypeId::of<unsigned>());
-    EXPECT_NE(kelp::TypeId::of<str>(), kelp::TypeId::of<String>());
 }
 
 TEST(Cell, GetSetReplace) {

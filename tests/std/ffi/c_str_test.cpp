@@ -268,3 +268,27 @@ TEST(CStr, IndexFromPastTheNulPanics) {
 }
 
 }  // namespace
+
+namespace {
+
+// A moved-from C string is the empty one: every use sees "" and nothing is read out of bounds.
+TEST(CString, MovedFromIsTheEmptyCString) {
+    CString a = CString::new_("abc").unwrap();
+    CString b = ::std::move(a);
+    EXPECT_EQ(a.as_bytes().size(), 0u);
+    EXPECT_EQ(text(a.as_bytes_with_nul()), ::std::string("", 1));
+    EXPECT_STREQ(a.as_ptr(), "");
+    EXPECT_EQ(a, CString());
+    EXPECT_EQ(KELP_FORMAT("{:?}", a), str("\"\""));
+    CString c = ::std::move(b);
+    EXPECT_EQ(::std::move(b).into_string().unwrap(), str(""));
+    CString d = ::std::move(c);
+    EXPECT_EQ(::std::move(c).into_bytes_with_nul(), (Vec<u8>{0}));
+    CString e = ::std::move(d);
+    char* raw = ::std::move(d).into_raw();
+    EXPECT_STREQ(raw, "");
+    EXPECT_EQ(CString::from_raw(raw), CString());
+    EXPECT_EQ(e, CString::new_("abc").unwrap());
+}
+
+}  // namespace

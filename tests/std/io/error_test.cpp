@@ -61,7 +61,7 @@ TEST(IoError, CustomOwnsItsMessage) {
     EXPECT_EQ(e.description(), str("bad"));
     ASSERT_TRUE(e.get_ref().is_some());
     EXPECT_EQ(e.get_ref()->description(), str("bad"));
-    Box<kelp::std::error::Error> inner = std::move(e).into_inner().unwrap();
+    Box<Dyn<kelp::std::error::Error>> inner = std::move(e).into_inner().unwrap();
     auto* s = dynamic_cast<kelp::std::error::StringError*>(inner.get());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->as_str(), str("bad"));

@@ -40,17 +40,16 @@ public:
     BoxFn(const BoxFn&) = delete;
     BoxFn& operator=(const BoxFn&) = delete;
     BoxFn(BoxFn&& o) noexcept : obj_(::std::exchange(o.obj_, nullptr)), vt_(::std::exchange(o.vt_, nullptr)) {}
+    // The old function object is dropped last, after the new one is installed.
     BoxFn& operator=(BoxFn&& o) noexcept(false) {
         if (this != &o) {
-            void* obj = ::std::exchange(o.obj_, nullptr);
-            const VTable* vt = ::std::exchange(o.vt_, nullptr);
-            drop();
-            obj_ = obj;
-            vt_ = vt;
+            void* old = ::std::exchange(obj_, ::std::exchange(o.obj_, nullptr));
+            const VTable* old_vt = ::std::exchange(vt_, ::std::exchange(o.vt_, nullptr));
+            drop(old, old_vt);
         }
         return *this;
     }
-    ~BoxFn() noexcept(false) { drop(); }
+    ~BoxFn() noexcept(false) { drop(::std::exchange(obj_, nullptr), vt_); }
 
     explicit operator bool() const { return obj_ != nullptr; }
     // Calls the function object; it stays owned and may be called again.
@@ -68,11 +67,11 @@ public:
     }
 
 private:
-    void drop() {
-        if (void* p = ::std::exchange(obj_, nullptr)) {
-            vt_->drop(p);
-            __kelp_dealloc(static_cast<u8*>(p), vt_->size, vt_->align);
-        }
+    // The block is freed even when the function object's destructor panics.
+    static void drop(void* p, const VTable* vt) {
+        if (p == nullptr) return;
+        detail::FreshBlock guard{static_cast<u8*>(p), vt->size, vt->align};
+        vt->drop(p);
     }
     void* obj_ = nullptr;
     const VTable* vt_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "alloc/src/alloc/alloc.h"
 #include "alloc/src/collections/collections.h"
+#include "core/src/ptr/ptr.h"
 #include "core/src/result/result.h"
 
 namespace kelp::alloc::raw_vec {
@@ -28,21 +29,19 @@ KELP_API usize array_bytes(usize count, usize elem_size);
 
 }  // namespace detail
 
+// Asks nothing of T outside function bodies, so that a T may hold a `Vec<T>`.
 template <class T>
 class RawVec {
 public:
-    static constexpr usize ELEM = sizeof(T);
-    static constexpr usize ALIGN = alignof(T);
-
     constexpr RawVec() noexcept : ptr_(dangling()), cap_(0) {}
     // Capacity exactly `capacity`; panics with "capacity overflow" when the byte size overflows,
     // aborts through the allocation-error path when the allocator fails.
     static RawVec allocate_in(usize capacity, bool zeroed) {
         RawVec v;
-        usize bytes = detail::array_bytes(capacity, ELEM);
+        usize bytes = detail::array_bytes(capacity, sizeof(T));
         if (bytes == 0) return v;
-        u8* p = zeroed ? __kelp_alloc_zeroed(bytes, ALIGN) : __kelp_alloc(bytes, ALIGN);
-        if (p == nullptr) alloc::handle_alloc_error({bytes, ALIGN});
+        u8* p = zeroed ? __kelp_alloc_zeroed(bytes, alignof(T)) : __kelp_alloc(bytes, alignof(T));
+        if (p == nullptr) alloc::handle_alloc_error({bytes, alignof(T)});
         v.ptr_ = reinterpret_cast<T*>(p);
         v.cap_ = capacity;
         return v;
@@ -107,16 +106,16 @@ public:
             cap_ = 0;
             return;
         }
-        usize new_bytes = capacity * ELEM;
+        usize new_bytes = capacity * sizeof(T);
         u8* p;
         if constexpr (is_trivially_relocatable_v<T>) {
-            p = __kelp_realloc(reinterpret_cast<u8*>(ptr_), cap_ * ELEM, ALIGN, new_bytes);
-            if (p == nullptr) alloc::handle_alloc_error({new_bytes, ALIGN});
+            p = __kelp_realloc(reinterpret_cast<u8*>(ptr_), cap_ * sizeof(T), alignof(T), new_bytes);
+            if (p == nullptr) alloc::handle_alloc_error({new_bytes, alignof(T)});
         } else {
-            p = __kelp_alloc(new_bytes, ALIGN);
-            if (p == nullptr) alloc::handle_alloc_error({new_bytes, ALIGN});
+            p = __kelp_alloc(new_bytes, alignof(T));
+            if (p == nullptr) alloc::handle_alloc_error({new_bytes, alignof(T)});
             relocate(reinterpret_cast<T*>(p), live);
-            __kelp_dealloc(reinterpret_cast<u8*>(ptr_), cap_ * ELEM, ALIGN);
+            __kelp_dealloc(reinterpret_cast<u8*>(ptr_), cap_ * sizeof(T), alignof(T));
         }
         ptr_ = reinterpret_cast<T*>(p);
         cap_ = capacity;
@@ -128,10 +127,10 @@ public:
     }
 
 private:
-    static T* dangling() { return reinterpret_cast<T*>(ALIGN); }
+    static T* dangling() { return reinterpret_cast<T*>(alignof(T)); }
 
     void release() {
-        if (cap_ != 0) __kelp_dealloc(reinterpret_cast<u8*>(ptr_), cap_ * ELEM, ALIGN);
+        if (cap_ != 0) __kelp_dealloc(reinterpret_cast<u8*>(ptr_), cap_ * sizeof(T), alignof(T));
     }
 
     void grow_or_fail(usize len, usize additional, bool exact) {
@@ -145,24 +144,21 @@ private:
 
     // Moves the first `count` elements to `dst` (types that cannot be moved as bytes).
     void relocate(T* dst, usize count) {
-        for (usize i = 0; i < count; ++i) {
-            ::new (dst + i) T(::std::move(ptr_[i]));
-            ptr_[i].~T();
-        }
+        for (usize i = 0; i < count; ++i) core::ptr::relocate(dst + i, ptr_ + i);
     }
 
     Result<Unit, TryReserveError> grow(usize len, usize additional, bool exact) {
-        Result<usize, TryReserveError> cap = detail::grown_capacity(cap_, len, additional, ELEM, exact);
+        Result<usize, TryReserveError> cap = detail::grown_capacity(cap_, len, additional, sizeof(T), exact);
         if (cap.is_err()) return Err(::std::move(cap).unwrap_err_unchecked());
         usize new_cap = cap.value();
-        usize new_bytes = new_cap * ELEM;
+        usize new_bytes = new_cap * sizeof(T);
         u8* p;
         if constexpr (is_trivially_relocatable_v<T>) {
-            p = detail::grow_block(reinterpret_cast<u8*>(ptr_), cap_ * ELEM, new_bytes, ALIGN);
-            if (p == nullptr) return Err(TryReserveError::alloc_error({new_bytes, ALIGN}));
+            p = detail::grow_block(reinterpret_cast<u8*>(ptr_), cap_ * sizeof(T), new_bytes, alignof(T));
+            if (p == nullptr) return Err(TryReserveError::alloc_error({new_bytes, alignof(T)}));
         } else {
-            p = detail::grow_block(nullptr, 0, new_bytes, ALIGN);
-            if (p == nullptr) return Err(TryReserveError::alloc_error({new_bytes, ALIGN}));
+            p = detail::grow_block(nullptr, 0, new_bytes, alignof(T));
+            if (p == nullptr) return Err(TryReserveError::alloc_error({new_bytes, alignof(T)}));
             relocate(reinterpret_cast<T*>(p), len);
             release();
         }

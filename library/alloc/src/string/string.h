@@ -73,8 +73,9 @@ public:
     // Adopts bytes the caller knows to be valid UTF-8.
     static String from_utf8_unchecked(Vec<u8> bytes) { return String(::std::move(bytes)); }
 
+    // A moved-from String is empty. Dropping never panics, but the owners' rule is uniform.
     String(String&&) noexcept = default;
-    String& operator=(String&&) noexcept = default;
+    String& operator=(String&&) noexcept(false) = default;
     String(const String&) = delete;
     String& operator=(const String&) = delete;
     String clone() const { return from(as_str()); }

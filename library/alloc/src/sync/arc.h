@@ -17,8 +17,10 @@ struct ArcInner {
     ::std::atomic<usize> weak;
     T data;
 };
-// Aborts on reference-count overflow (a leak loop), as continuing would free live memory.
+// Ends the process with "fatal runtime error: Arc counter overflow" (a leak loop): continuing
+// would free live memory.
 [[noreturn]] KELP_API void count_overflow();
+[[noreturn]] KELP_API void moved_from_arc(Location loc = Location::caller());
 inline constexpr usize MAX_REFCOUNT = static_cast<usize>(-1) >> 1;
 // The weak count while `get_mut` checks for uniqueness: `downgrade` waits it out.
 inline constexpr usize WEAK_LOCKED = static_cast<usize>(-1);
@@ -33,6 +35,7 @@ class Arc {
 
 public:
     static Arc new_(T value) {
+        core::ptr::assert_moves_without_panic<T>();
         Inner* p = boxed::detail::allocate_one<Inner>();
         boxed::detail::FreshBlock guard{reinterpret_cast<u8*>(p), sizeof(Inner), alignof(Inner)};
         ::new (p) Inner{{1}, {1}, ::std::move(value)};
@@ -52,36 +55,35 @@ public:
     Arc(const Arc&) = delete;
     Arc& operator=(const Arc&) = delete;
     Arc(Arc&& o) noexcept : p_(::std::exchange(o.p_, nullptr)) {}
-    Arc& operator=(Arc&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
-        if (this != &o) {
-            // `o` may be owned by our value: take it before releasing ours.
-            Inner* p = ::std::exchange(o.p_, nullptr);
-            release();
-            p_ = p;
-        }
+    // The old reference is released last, after the new one is installed: `o` may be owned by
+    // the old value.
+    Arc& operator=(Arc&& o) noexcept(false) {
+        if (this != &o) release(::std::exchange(p_, ::std::exchange(o.p_, nullptr)));
         return *this;
     }
-    ~Arc() noexcept(::std::is_nothrow_destructible_v<T>) { release(); }
+    ~Arc() noexcept(false) { release(::std::exchange(p_, nullptr)); }
 
     // Another strong reference to the same value.
     Arc clone() const {
-        if (p_->strong.fetch_add(1, ::std::memory_order_relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
+        if (inner()->strong.fetch_add(1, ::std::memory_order_relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
         return Arc(p_);
     }
     Weak<T> downgrade() const;
 
-    const T& operator*() const { return p_->data; }
-    const T* operator->() const { return &p_->data; }
-    const T* get() const { return &p_->data; }
-    static usize strong_count(const Arc& a) { return a.p_->strong.load(::std::memory_order_acquire); }
+    // A moved-from Arc owns nothing: these panic with "use of a moved-from Arc" on it.
+    const T& operator*() const { return inner()->data; }
+    const T* operator->() const { return &inner()->data; }
+    const T* get() const { return &inner()->data; }
+    static usize strong_count(const Arc& a) { return a.inner()->strong.load(::std::memory_order_acquire); }
     static usize weak_count(const Arc& a) {
-        usize n = a.p_->weak.load(::std::memory_order_acquire);
+        usize n = a.inner()->weak.load(::std::memory_order_acquire);
         // Locked only while there are no weak references.
         return n == detail::WEAK_LOCKED ? 0 : n - 1;
     }
     static bool ptr_eq(const Arc& a, const Arc& b) { return a.p_ == b.p_; }
     // Mutable access when this is the only reference (strong and weak); otherwise None.
     Option<T&> get_mut() {
+        (void)inner();
         // Two plain loads could see no weak reference and then one strong reference after another
         // thread's Arc was downgraded and dropped in between. So the weak count is locked (held at
         // WEAK_LOCKED, which `downgrade` waits out) while the strong count is read.
@@ -98,8 +100,11 @@ public:
 private:
     friend class Weak<T>;
     explicit Arc(Inner* p) : p_(p) {}
-    void release() {
-        Inner* p = ::std::exchange(p_, nullptr);
+    Inner* inner() const {
+        if (p_ == nullptr) [[unlikely]] detail::moved_from_arc();
+        return p_;
+    }
+    static void release(Inner* p) {
         if (p == nullptr) return;
         if (p->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
         ::std::atomic_thread_fence(::std::memory_order_acquire);
@@ -108,7 +113,7 @@ private:
             Inner* p;
             ~Guard() { Weak<T>::release_inner(p); }
         } guard{p};
-        p->data.~T();
+        p->data.T::~T();
     }
     Inner* p_;
 };
@@ -131,11 +136,13 @@ public:
     ~Weak() { release_inner(::std::exchange(p_, nullptr)); }
 
     Weak clone() const {
+        if (p_ == nullptr) [[unlikely]] detail::moved_from_arc();
         if (p_->weak.fetch_add(1, ::std::memory_order_relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
         return Weak(p_);
     }
     // A strong reference while the value is alive; None once the last `Arc` is gone.
     Option<Arc<T>> upgrade() const {
+        if (p_ == nullptr) [[unlikely]] detail::moved_from_arc();
         usize n = p_->strong.load(::std::memory_order_relaxed);
         while (n != 0) {
             if (n > detail::MAX_REFCOUNT) detail::count_overflow();
@@ -144,7 +151,10 @@ public:
         }
         return {};
     }
-    usize strong_count() const { return p_->strong.load(::std::memory_order_acquire); }
+    usize strong_count() const {
+        if (p_ == nullptr) [[unlikely]] detail::moved_from_arc();
+        return p_->strong.load(::std::memory_order_acquire);
+    }
 
 private:
     friend class Arc<T>;
@@ -161,7 +171,7 @@ private:
 
 template <class T>
 Weak<T> Arc<T>::downgrade() const {
-    usize n = p_->weak.load(::std::memory_order_relaxed);
+    usize n = inner()->weak.load(::std::memory_order_relaxed);
     while (true) {
         if (n == detail::WEAK_LOCKED) {
             n = p_->weak.load(::std::memory_order_relaxed);

@@ -16,6 +16,10 @@ namespace detail {
 [[noreturn]] KELP_API void split_off_fail(usize at, usize len, Location loc);
 }  // namespace detail
 
+// Follows the panic-safety rule of core/src/ptr/ptr.h: element moves never panic (asserted where
+// elements move); a panicking element destructor still drops the other elements and frees the
+// block; a panicking copy or predicate leaves every element owned exactly once. Asks nothing of T
+// outside function bodies, so `struct Tree { Vec<Tree> kids; };` works.
 template <class T>
 class Vec {
 public:
@@ -54,17 +58,19 @@ public:
 
     Vec(const Vec&) = delete;
     Vec& operator=(const Vec&) = delete;
+    // Leaves `o` empty.
     Vec(Vec&& o) noexcept : buf_(::std::move(o.buf_)), len_(::std::exchange(o.len_, 0)) {}
-    Vec& operator=(Vec&& o) noexcept(::std::is_nothrow_destructible_v<T>) {
+    // The old elements are dropped last, after the new ones are installed: `o` may be owned by
+    // one of them.
+    Vec& operator=(Vec&& o) noexcept(false) {
         if (this != &o) {
-            // `o` may be owned by one of our elements: our elements die only after it is taken.
             Vec old(::std::move(*this));
             buf_ = ::std::move(o.buf_);
             len_ = ::std::exchange(o.len_, 0);
         }
         return *this;
     }
-    ~Vec() noexcept(::std::is_nothrow_destructible_v<T>) { clear(); }
+    ~Vec() noexcept(false) { clear(); }
 
     // A deep copy with capacity equal to the length.
     Vec clone() const { return from(as_slice()); }
@@ -118,8 +124,9 @@ public:
     }
 
     void push(T value) {
+        core::ptr::assert_moves_without_panic<T>();
         if (len_ == buf_.capacity()) buf_.reserve_for_push(len_);
-        ::new (buf_.ptr() + len_) T(::std::move(value));
+        ::new (static_cast<void*>(buf_.ptr() + len_)) T(::std::move(value));
         ++len_;
     }
     template <class... A>
@@ -128,20 +135,22 @@ public:
             // The arguments may refer to our own elements: build the value before the block moves.
             T value(::std::forward<A>(args)...);
             buf_.reserve_for_push(len_);
-            T* slot = ::new (buf_.ptr() + len_) T(::std::move(value));
+            core::ptr::assert_moves_without_panic<T>();
+            T* slot = ::new (static_cast<void*>(buf_.ptr() + len_)) T(::std::move(value));
             ++len_;
             return *slot;
         }
-        T* slot = ::new (buf_.ptr() + len_) T(::std::forward<A>(args)...);
+        T* slot = ::new (static_cast<void*>(buf_.ptr() + len_)) T(::std::forward<A>(args)...);
         ++len_;
         return *slot;
     }
     Option<T> pop() {
+        core::ptr::assert_moves_without_panic<T>();
         if (len_ == 0) return {};
         --len_;
         T* p = buf_.ptr() + len_;
         Option<T> out(::std::move(*p));
-        p->~T();
+        p->T::~T();
         return out;
     }
     // Panics with "insertion index (is {}) should be <= len (is {})".
@@ -153,27 +162,24 @@ public:
             ::std::memmove(static_cast<void*>(p + index + 1), static_cast<const void*>(p + index),
                            (len_ - index) * sizeof(T));
         } else {
-            if (index < len_) {
-                ::new (p + len_) T(::std::move(p[len_ - 1]));
-                for (usize i = len_ - 1; i > index; --i) p[i] = ::std::move(p[i - 1]);
-                p[index].~T();
-            }
+            for (usize i = len_; i > index; --i) core::ptr::relocate(p + i, p + i - 1);
         }
-        ::new (p + index) T(::std::move(value));
+        core::ptr::assert_moves_without_panic<T>();
+        ::new (static_cast<void*>(p + index)) T(::std::move(value));
         ++len_;
     }
     // Panics with "removal index (is {}) should be < len (is {})".
     T remove(usize index, Location loc = Location::caller()) {
         if (index >= len_) detail::remove_fail(index, len_, loc);
+        core::ptr::assert_moves_without_panic<T>();
         T* p = buf_.ptr();
         T out(::std::move(p[index]));
+        p[index].T::~T();
         if constexpr (is_trivially_relocatable_v<T>) {
-            p[index].~T();
             ::std::memmove(static_cast<void*>(p + index), static_cast<const void*>(p + index + 1),
                            (len_ - index - 1) * sizeof(T));
         } else {
-            for (usize i = index; i + 1 < len_; ++i) p[i] = ::std::move(p[i + 1]);
-            p[len_ - 1].~T();
+            for (usize i = index; i + 1 < len_; ++i) core::ptr::relocate(p + i, p + i + 1);
         }
         --len_;
         return out;
@@ -182,10 +188,11 @@ public:
     // "swap_remove index (is {}) should be < len (is {})".
     T swap_remove(usize index, Location loc = Location::caller()) {
         if (index >= len_) detail::swap_remove_fail(index, len_, loc);
+        core::ptr::assert_moves_without_panic<T>();
         T* p = buf_.ptr();
         T out(::std::move(p[index]));
-        if (index != len_ - 1) p[index] = ::std::move(p[len_ - 1]);
-        p[len_ - 1].~T();
+        p[index].T::~T();
+        if (index != len_ - 1) core::ptr::relocate(p + index, p + len_ - 1);
         --len_;
         return out;
     }
@@ -195,22 +202,53 @@ public:
         usize n = len_ - at;
         Vec other = with_capacity(n);
         T* p = buf_.ptr();
-        for (usize i = 0; i < n; ++i) {
-            ::new (other.buf_.ptr() + i) T(::std::move(p[at + i]));
-            p[at + i].~T();
-        }
+        for (usize i = 0; i < n; ++i) core::ptr::relocate(other.buf_.ptr() + i, p + at + i);
         other.len_ = n;
         len_ = at;
         return other;
     }
-    // Drops the elements from `new_len` on; no effect when new_len >= len.
+    // Drops the elements from `new_len` on; no effect when new_len >= len. The length is set
+    // first, so a panicking drop leaves a vector of the first new_len elements.
     void truncate(usize new_len) {
-        while (len_ > new_len) {
-            --len_;
-            buf_.ptr()[len_].~T();
-        }
+        if (new_len >= len_) return;
+        usize n = len_ - new_len;
+        len_ = new_len;
+        core::ptr::drop_in_place(buf_.ptr() + new_len, n);
     }
     void clear() { truncate(0); }
+    // Keeps the elements for which `keep(element)` is true, in order. A panicking predicate or
+    // drop leaves the elements not yet looked at in place after the kept ones; none is lost or
+    // dropped twice.
+    template <class F>
+    void retain(F&& keep) {
+        core::ptr::assert_moves_without_panic<T>();
+        struct Compact {
+            Vec& v;
+            usize len;     // elements before the retain
+            usize read;    // the next element to look at
+            usize kept;    // elements kept, at [0, kept)
+            // On the normal path read == len; while unwinding, the tail is closed up.
+            ~Compact() noexcept(false) {
+                T* p = v.buf_.ptr();
+                if (read != kept)
+                    for (usize i = read; i < len; ++i) core::ptr::relocate(p + kept + (i - read), p + i);
+                v.len_ = kept + (len - read);
+            }
+        } c{*this, len_, 0, 0};
+        len_ = 0;  // while elements move, the vector owns none of them in its own right
+        T* p = buf_.ptr();
+        while (c.read < c.len) {
+            T* e = p + c.read;
+            if (keep(static_cast<const T&>(*e))) {
+                if (c.read != c.kept) core::ptr::relocate(p + c.kept, e);
+                ++c.read;
+                ++c.kept;
+            } else {
+                ++c.read;  // counted as handled before the drop, which may panic
+                e->T::~T();
+            }
+        }
+    }
     // Appends copies of `items`, which may be a view of this vector's own elements.
     void extend_from_slice(::std::span<const T> items) {
         const T* src = items.data();

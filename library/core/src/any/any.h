@@ -2,34 +2,34 @@
 // carries, and `AnyRef`, a borrowed view of a value of any type.
 #pragma once
 
+#include <typeinfo>
+
 #include "core/src/option/option.h"
 #include "core/src/primitive.h"
 
 namespace kelp::core::any {
 
-// A 64-bit identity of a type, derived from its name at compile time so that it is the same in
-// the library and in every program that links it.
+// The identity of a type, the same in the library and in every program linked with it, whichever
+// of g++ and clang++ built each side. It is the type's Itanium C++ ABI name (its `typeid` name,
+// which both compilers spell the same), so it needs run-time type information (on by default).
+// Two identities are equal when their names are, except for names of types local to one
+// translation unit (in an unnamed namespace, or inside an internal-linkage function or
+// variable): those are equal only to themselves, by the address of their type information, since
+// two files may each have their own type of that name.
 class TypeId {
 public:
     template <class T>
     static consteval TypeId of() {
-        return TypeId(hash(name_of<T>()));
+        return TypeId(&typeid(T));
     }
-    friend constexpr bool operator==(TypeId, TypeId) = default;
-    constexpr u64 raw() const { return v_; }
+    friend bool operator==(TypeId a, TypeId b) { return a.info_ == b.info_ || same_name(a, b); }
+    // The ABI name, e.g. "N4kelp5alloc6string6StringE".
+    KELP_API const char* name() const;
 
 private:
-    explicit constexpr TypeId(u64 v) : v_(v) {}
-    template <class T>
-    static consteval const char* name_of() {
-        return __PRETTY_FUNCTION__;
-    }
-    static consteval u64 hash(const char* s) {
-        u64 h = 0xcbf29ce484222325ull;  // FNV-1a
-        for (; *s; ++s) h = (h ^ static_cast<u8>(*s)) * 0x100000001b3ull;
-        return h;
-    }
-    u64 v_;
+    explicit constexpr TypeId(const ::std::type_info* info) : info_(info) {}
+    KELP_API static bool same_name(TypeId a, TypeId b);
+    const ::std::type_info* info_;
 };
 
 }  // namespace kelp::core::any
@@ -46,7 +46,7 @@ struct AnyVTable {
 
 template <class T>
 inline constexpr AnyVTable ANY_VTABLE = {TypeId::of<T>(), sizeof(T), alignof(T),
-                                         [](void* p) { static_cast<T*>(p)->~T(); }};
+                                         [](void* p) { static_cast<T*>(p)->T::~T(); }};
 
 // The tag type of `Box<Any>`; `AnyRef` is a borrowed view of any value.
 struct Any;

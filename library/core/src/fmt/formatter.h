@@ -29,7 +29,8 @@ using Result = ::kelp::Result<Unit, Error>;
 // A text sink. Only `write_str` must be supplied; the other two have defaults built on it.
 class KELP_API Write {
 public:
-    virtual ~Write() = default;
+    // May panic, as every owner's destructor may: sinks hold owners.
+    virtual ~Write() noexcept(false) = default;
     // Appends UTF-8 text.
     virtual Result write_str(::kelp::str text) = 0;
     // Appends one character; the default encodes it into a local buffer and calls `write_str`.

@@ -6,12 +6,18 @@
 #include <utility>
 
 #include "core/src/panicking/panicking.h"
+#include "core/src/ptr/ptr.h"
 
 namespace kelp {
 
 namespace core::result {
 template <class T, class E>
 class Result;
+}
+
+namespace alloc::boxed {
+template <class T>
+class Box;
 }
 
 namespace core::option {
@@ -33,180 +39,243 @@ struct is_option : ::std::false_type {};
 template <class T>
 struct is_option<Option<T>> : ::std::true_type {};
 
-template <class T>
-class Option {
-    static_assert(!::std::is_reference_v<T> || ::std::is_lvalue_reference_v<T>);
+namespace detail {
 
-public:
-    using value_type = T;
+struct Empty {};
+struct InPlace {
+    explicit constexpr InPlace(int) {}
+};
 
-    constexpr Option() noexcept : none_(), some_(false) {}
-    constexpr Option(NoneType) noexcept : Option() {}
-    template <class U = T>
-        requires(::std::is_constructible_v<T, U &&> && !::std::is_same_v<::std::remove_cvref_t<U>, Option> &&
-                 !::std::is_same_v<::std::remove_cvref_t<U>, NoneType>)
-    constexpr Option(U&& v) : value_(::std::forward<U>(v)), some_(true) {}
-
-    Option(const Option& o) requires ::std::is_copy_constructible_v<T> : some_(o.some_) {
-        if (some_) ::new (&value_) T(o.value_);
-    }
-    Option(Option&& o) noexcept(::std::is_nothrow_move_constructible_v<T>) : some_(o.some_) {
-        if (some_) ::new (&value_) T(::std::move(o.value_));
-    }
-    // `o` may be owned by our own value (walking a chain: `cur = std::move(cur->next)`), so its
-    // value is taken before ours is destroyed.
-    Option& operator=(const Option& o) requires ::std::is_copy_constructible_v<T> {
-        if (this != &o) {
-            if (o.some_) {
-                T v(o.value_);
-                emplace(::std::move(v));
-            } else {
-                reset();
-            }
-        }
-        return *this;
-    }
-    Option& operator=(Option&& o) noexcept(::std::is_nothrow_move_constructible_v<T>) {
-        if (this != &o) {
-            if (!o.some_) {
-                reset();
-            } else if (!some_) {
-                emplace(::std::move(o.value_));
-            } else {
-                T v(::std::move(o.value_));
-                emplace(::std::move(v));
-            }
-        }
-        return *this;
-    }
-    Option& operator=(NoneType) {
-        reset();
-        return *this;
-    }
-    ~Option() noexcept(::std::is_nothrow_destructible_v<T>) { reset(); }
-
-    constexpr bool is_some() const { return some_; }
-    constexpr bool is_none() const { return !some_; }
-    explicit constexpr operator bool() const { return some_; }
-
-    // The value; panics with "called `Option::unwrap()` on a `None` value" when absent.
-    T unwrap(Location loc = Location::caller()) && {
-        if (!some_) core::panicking::panic("called `Option::unwrap()` on a `None` value", loc);
-        return ::std::move(value_);
-    }
-    T unwrap(Location loc = Location::caller()) const& requires ::std::is_copy_constructible_v<T> {
-        if (!some_) core::panicking::panic("called `Option::unwrap()` on a `None` value", loc);
-        return value_;
-    }
-    // The value; panics with `msg` when absent.
-    T expect(::kelp::str msg, Location loc = Location::caller()) && {
-        if (!some_) expect_failed(msg, loc);
-        return ::std::move(value_);
-    }
-    T expect(::kelp::str msg, Location loc = Location::caller()) const& requires ::std::is_copy_constructible_v<T> {
-        if (!some_) expect_failed(msg, loc);
-        return value_;
-    }
-    // The value without a check; the caller knows it is present.
-    T unwrap_unchecked() && { return ::std::move(value_); }
-    T unwrap_or(T fallback) && { return some_ ? ::std::move(value_) : ::std::move(fallback); }
-    T unwrap_or(T fallback) const& { return some_ ? value_ : ::std::move(fallback); }
-    template <class F>
-    T unwrap_or_else(F&& f) && {
-        return some_ ? ::std::move(value_) : ::std::forward<F>(f)();
-    }
-    T unwrap_or_default() && { return some_ ? ::std::move(value_) : T(); }
-
-    template <class F>
-    auto map(F&& f) && -> Option<::std::invoke_result_t<F, T&&>> {
-        if (some_) return ::std::forward<F>(f)(::std::move(value_));
-        return {};
-    }
-    template <class F>
-    auto map(F&& f) const& -> Option<::std::invoke_result_t<F, const T&>> {
-        if (some_) return ::std::forward<F>(f)(value_);
-        return {};
-    }
-    template <class F>
-    auto and_then(F&& f) && -> ::std::invoke_result_t<F, T&&> {
-        if (some_) return ::std::forward<F>(f)(::std::move(value_));
-        return {};
-    }
-    template <class F>
-    auto and_then(F&& f) const& -> ::std::invoke_result_t<F, const T&> {
-        if (some_) return ::std::forward<F>(f)(value_);
-        return {};
-    }
-    template <class F>
-    Option or_else(F&& f) && {
-        if (some_) return ::std::move(*this);
-        return ::std::forward<F>(f)();
-    }
-    // Ok(value), or Err(error) when absent.
-    template <class E>
-    Result<T, E> ok_or(E error) && {
-        if (some_) return Result<T, E>::from_ok(::std::move(value_));
-        return Result<T, E>::from_err(::std::move(error));
-    }
-
-    // Moves the value out, leaving `None`.
-    Option take() {
-        Option out(::std::move(*this));
-        reset();
-        return out;
-    }
-    // Stores `v`, returning the previous value.
-    Option replace(T v) {
-        Option out = take();
-        emplace(::std::move(v));
-        return out;
-    }
-    template <class... A>
-    T& emplace(A&&... a) {
-        reset();
-        ::new (&value_) T(::std::forward<A>(a)...);
-        some_ = true;
-        return value_;
-    }
-    T& get_or_insert(T v) {
-        if (!some_) emplace(::std::move(v));
-        return value_;
-    }
-    Option<const T&> as_ref() const {
-        if (some_) return Option<const T&>(value_);
-        return {};
-    }
-    Option<T&> as_mut() {
-        if (some_) return Option<T&>(value_);
-        return {};
-    }
-
-    // Unchecked access for code that has just tested `is_some()`.
-    T& operator*() & { return value_; }
-    const T& operator*() const& { return value_; }
-    T* operator->() { return &value_; }
-    const T* operator->() const { return &value_; }
-
-    friend bool operator==(const Option& a, const Option& b) {
-        if (a.some_ != b.some_) return false;
-        return !a.some_ || a.value_ == b.value_;
-    }
-    friend bool operator==(const Option& a, NoneType) { return !a.some_; }
-
-private:
-    void reset() {
-        if (some_) {
-            some_ = false;
-            value_.~T();
-        }
-    }
-
-    struct Empty {};
+// The storage of `Option<T>`: a union and a tag. When T is trivially copyable so is the storage
+// (and the option, which then travels in registers); otherwise its special members follow the
+// panic-safety rule of core/src/ptr/ptr.h and its destructor and move assignment may panic,
+// unconditionally (a condition on T would make recursive types impossible).
+template <class T, bool = __is_trivially_copyable(T)>
+struct OptionStorage {
     union {
         Empty none_;
         T value_;
     };
     bool some_;
+
+    constexpr OptionStorage() noexcept : none_(), some_(false) {}
+    template <class... A>
+    constexpr explicit OptionStorage(InPlace, A&&... a) : value_(::std::forward<A>(a)...), some_(true) {}
+
+    constexpr bool has() const { return some_; }
+    constexpr T& ref() { return value_; }
+    constexpr const T& ref() const { return value_; }
+    // Precondition: empty.
+    template <class... A>
+    constexpr void construct(A&&... a) {
+        ::new (static_cast<void*>(&value_)) T(::std::forward<A>(a)...);
+        some_ = true;
+    }
+    // Precondition: holding a value.
+    constexpr void destroy() { some_ = false; }
+};
+
+template <class T>
+struct OptionStorage<T, false> {
+    union {
+        Empty none_;
+        T value_;
+    };
+    bool some_;
+
+    OptionStorage() noexcept : none_(), some_(false) {}
+    template <class... A>
+    explicit OptionStorage(InPlace, A&&... a) : value_(::std::forward<A>(a)...), some_(true) {}
+    OptionStorage(const OptionStorage& o) requires ::std::is_copy_constructible_v<T> : none_(), some_(false) {
+        if (o.some_) construct(o.value_);
+    }
+    // Leaves `o` empty.
+    OptionStorage(OptionStorage&& o) noexcept : none_(), some_(false) {
+        core::ptr::assert_moves_without_panic<T>();
+        if (o.some_) {
+            construct(::std::move(o.value_));
+            o.destroy();
+        }
+    }
+    OptionStorage& operator=(const OptionStorage& o) requires ::std::is_copy_constructible_v<T> {
+        if (this != &o) {
+            OptionStorage fresh(o);  // a copy that panics changes nothing
+            *this = ::std::move(fresh);
+        }
+        return *this;
+    }
+    // The old value is dropped last, after the new one is in place: `o` may be owned by it
+    // (`cur = std::move(cur->next)`), and a panicking drop leaves this option holding the new value.
+    OptionStorage& operator=(OptionStorage&& o) noexcept(false) {
+        if (this != &o) {
+            OptionStorage old(::std::move(*this));
+            if (o.some_) {
+                construct(::std::move(o.value_));
+                o.destroy();
+            }
+        }
+        return *this;
+    }
+    ~OptionStorage() noexcept(false) {
+        if (some_) destroy();
+    }
+
+    bool has() const { return some_; }
+    T& ref() { return value_; }
+    const T& ref() const { return value_; }
+    template <class... A>
+    void construct(A&&... a) {
+        ::new (static_cast<void*>(&value_)) T(::std::forward<A>(a)...);
+        some_ = true;
+    }
+    // The tag goes first: if the destructor panics, the option is already empty.
+    void destroy() {
+        some_ = false;
+        value_.T::~T();
+    }
+};
+
+// `Option<Box<T>>` is one pointer, the null box meaning `None` (defined in alloc/src/boxed/boxed.h).
+template <class T>
+struct OptionStorage<::kelp::alloc::boxed::Box<T>, false>;
+
+}  // namespace detail
+
+template <class T>
+class Option : detail::OptionStorage<T> {
+    static_assert(!::std::is_reference_v<T> || ::std::is_lvalue_reference_v<T>);
+    using S = detail::OptionStorage<T>;
+
+public:
+    using value_type = T;
+
+    constexpr Option() noexcept = default;
+    constexpr Option(NoneType) noexcept : Option() {}
+    template <class U = T>
+        requires(::std::is_constructible_v<T, U &&> && !::std::is_same_v<::std::remove_cvref_t<U>, Option> &&
+                 !::std::is_same_v<::std::remove_cvref_t<U>, NoneType>)
+    constexpr Option(U&& v) : S(detail::InPlace(0), ::std::forward<U>(v)) {}
+
+    Option& operator=(NoneType) {
+        reset();
+        return *this;
+    }
+
+    constexpr bool is_some() const { return S::has(); }
+    constexpr bool is_none() const { return !S::has(); }
+    explicit constexpr operator bool() const { return S::has(); }
+
+    // The value; panics with "called `Option::unwrap()` on a `None` value" when absent.
+    T unwrap(Location loc = Location::caller()) && {
+        if (!S::has()) core::panicking::panic("called `Option::unwrap()` on a `None` value", loc);
+        return ::std::move(S::ref());
+    }
+    T unwrap(Location loc = Location::caller()) const& requires ::std::is_copy_constructible_v<T> {
+        if (!S::has()) core::panicking::panic("called `Option::unwrap()` on a `None` value", loc);
+        return S::ref();
+    }
+    // The value; panics with `msg` when absent.
+    T expect(::kelp::str msg, Location loc = Location::caller()) && {
+        if (!S::has()) expect_failed(msg, loc);
+        return ::std::move(S::ref());
+    }
+    T expect(::kelp::str msg, Location loc = Location::caller()) const& requires ::std::is_copy_constructible_v<T> {
+        if (!S::has()) expect_failed(msg, loc);
+        return S::ref();
+    }
+    // The value without a check; the caller knows it is present.
+    T unwrap_unchecked() && { return ::std::move(S::ref()); }
+    T unwrap_or(T fallback) && { return S::has() ? ::std::move(S::ref()) : ::std::move(fallback); }
+    T unwrap_or(T fallback) const& { return S::has() ? S::ref() : ::std::move(fallback); }
+    template <class F>
+    T unwrap_or_else(F&& f) && {
+        return S::has() ? ::std::move(S::ref()) : ::std::forward<F>(f)();
+    }
+    T unwrap_or_default() && { return S::has() ? ::std::move(S::ref()) : T(); }
+
+    template <class F>
+    auto map(F&& f) && -> Option<::std::invoke_result_t<F, T&&>> {
+        if (S::has()) return ::std::forward<F>(f)(::std::move(S::ref()));
+        return {};
+    }
+    template <class F>
+    auto map(F&& f) const& -> Option<::std::invoke_result_t<F, const T&>> {
+        if (S::has()) return ::std::forward<F>(f)(S::ref());
+        return {};
+    }
+    template <class F>
+    auto and_then(F&& f) && -> ::std::invoke_result_t<F, T&&> {
+        if (S::has()) return ::std::forward<F>(f)(::std::move(S::ref()));
+        return {};
+    }
+    template <class F>
+    auto and_then(F&& f) const& -> ::std::invoke_result_t<F, const T&> {
+        if (S::has()) return ::std::forward<F>(f)(S::ref());
+        return {};
+    }
+    template <class F>
+    Option or_else(F&& f) && {
+        if (S::has()) return ::std::move(*this);
+        return ::std::forward<F>(f)();
+    }
+    // Ok(value), or Err(error) when absent.
+    template <class E>
+    Result<T, E> ok_or(E error) && {
+        if (S::has()) return Result<T, E>::from_ok(::std::move(S::ref()));
+        return Result<T, E>::from_err(::std::move(error));
+    }
+
+    // Moves the value out, leaving `None`.
+    Option take() {
+        Option out;
+        if (S::has()) {
+            out.S::construct(::std::move(S::ref()));
+            S::destroy();
+        }
+        return out;
+    }
+    // Stores `v`, returning the previous value.
+    Option replace(T v) {
+        Option out = take();
+        S::construct(::std::move(v));
+        return out;
+    }
+    // Drops the current value (if any), then builds the new one in place.
+    template <class... A>
+    T& emplace(A&&... a) {
+        reset();
+        S::construct(::std::forward<A>(a)...);
+        return S::ref();
+    }
+    T& get_or_insert(T v) {
+        if (!S::has()) S::construct(::std::move(v));
+        return S::ref();
+    }
+    Option<const T&> as_ref() const {
+        if (S::has()) return Option<const T&>(S::ref());
+        return {};
+    }
+    Option<T&> as_mut() {
+        if (S::has()) return Option<T&>(S::ref());
+        return {};
+    }
+
+    // Unchecked access for code that has just tested `is_some()`.
+    T& operator*() & { return S::ref(); }
+    const T& operator*() const& { return S::ref(); }
+    T* operator->() { return &S::ref(); }
+    const T* operator->() const { return &S::ref(); }
+
+    friend bool operator==(const Option& a, const Option& b) {
+        if (a.has() != b.has()) return false;
+        return !a.has() || a.ref() == b.ref();
+    }
+    friend bool operator==(const Option& a, NoneType) { return !a.has(); }
+
+private:
+    void reset() {
+        if (S::has()) S::destroy();
+    }
 };
 
 // A nullable reference: `None` or a borrowed T.

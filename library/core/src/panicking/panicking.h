@@ -24,6 +24,11 @@ namespace kelp::core::panicking {
 // Panics with "index out of bounds: the len is {len} but the index is {index}".
 [[noreturn]] KELP_API void panic_bounds_check(usize index, usize len, Location loc = Location::caller());
 
+// Ends the process at once: "fatal runtime error: {msg}" and a line feed on standard error, then
+// the C library's `abort`, without unwinding. For states no unwinding can repair (a reference
+// count about to wrap). The OS layer provides it, so that the lower layers need not include it.
+[[noreturn]] KELP_API void fatal_runtime_error(::kelp::str msg);
+
 namespace detail {
 // Panics with the message a + x + b + y + c, the numbers in decimal. Shared by the fixed index
 // messages of the library's containers.

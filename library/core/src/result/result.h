@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/src/option/option.h"
+#include "core/src/ptr/ptr.h"
 
 namespace kelp {
 
@@ -21,12 +22,18 @@ struct ErrValue {
 };
 
 namespace detail {
-// Hook for the error's debug form in `unwrap_failed`; the formatting layer specialises it.
+template <class T>
+inline constexpr bool no_debug_form = false;
+
+// The panic of `unwrap` and friends: "{msg}: {value:?}". Specialised next to the formatting traits
+// for every type with a debug form; a type without one cannot be unwrapped, so that every file of
+// a program gives the same message.
 template <class E, class = void>
 struct UnwrapFailed {
-    [[noreturn]] static void fail(::kelp::str msg, const E&, Location loc) {
-        core::panicking::detail::panic_fragments(&msg, 1, loc);
-    }
+    static_assert(no_debug_form<E>,
+                  "Result::unwrap, expect, unwrap_err and expect_err show the other side's debug form: give it a "
+                  "kelp::core::fmt::Debug implementation, and include \"core/src/fmt/fmt.h\" (or \"kelp.h\")");
+    [[noreturn]] static void fail(::kelp::str, const E&, Location) { __builtin_trap(); }
 };
 }  // namespace detail
 
@@ -57,9 +64,100 @@ struct Slot<T&> {
     static T& get(type p) { return *p; }
 };
 
+namespace detail {
+
+struct OkTag {
+    explicit constexpr OkTag(int) {}
+};
+struct ErrTag {
+    explicit constexpr ErrTag(int) {}
+};
+
+// The storage of `Result`: a union and a tag. Trivially copyable when both sides are (so small
+// results travel in registers); otherwise its special members follow the panic-safety rule of
+// core/src/ptr/ptr.h, and its destructor and move assignment may panic, unconditionally (a
+// condition on the element types would make recursive types impossible). A moved-from result
+// keeps its side and holds the moved-from value.
+template <class V, class E, bool = __is_trivially_copyable(V) && __is_trivially_copyable(E)>
+struct ResultStorage {
+    union {
+        V val_;
+        E err_;
+    };
+    bool ok_;
+
+    template <class... A>
+    constexpr ResultStorage(OkTag, A&&... a) : val_(::std::forward<A>(a)...), ok_(true) {}
+    template <class... A>
+    constexpr ResultStorage(ErrTag, A&&... a) : err_(::std::forward<A>(a)...), ok_(false) {}
+};
+
+template <class V, class E>
+struct ResultStorage<V, E, false> {
+    union {
+        V val_;
+        E err_;
+    };
+    bool ok_;
+
+    template <class... A>
+    ResultStorage(OkTag, A&&... a) : val_(::std::forward<A>(a)...), ok_(true) {}
+    template <class... A>
+    ResultStorage(ErrTag, A&&... a) : err_(::std::forward<A>(a)...), ok_(false) {}
+    ResultStorage(const ResultStorage& o) requires(::std::is_copy_constructible_v<V> && ::std::is_copy_constructible_v<E>)
+        : ok_(o.ok_) {
+        if (ok_)
+            ::new (static_cast<void*>(&val_)) V(o.val_);
+        else
+            ::new (static_cast<void*>(&err_)) E(o.err_);
+    }
+    ResultStorage(ResultStorage&& o) noexcept : ok_(o.ok_) { take(o); }
+    ResultStorage& operator=(const ResultStorage& o)
+        requires(::std::is_copy_constructible_v<V> && ::std::is_copy_constructible_v<E>)
+    {
+        if (this != &o) {
+            ResultStorage fresh(o);  // a copy that panics changes nothing
+            *this = ::std::move(fresh);
+        }
+        return *this;
+    }
+    // The old value is dropped last, after the new one is in place: `o` may be owned by it, and a
+    // panicking drop leaves this result holding the new value.
+    ResultStorage& operator=(ResultStorage&& o) noexcept(false) {
+        if (this != &o) {
+            ResultStorage old(::std::move(*this));
+            destroy();  // the moved-from shell: never panics
+            ok_ = o.ok_;
+            take(o);
+        }
+        return *this;
+    }
+    ~ResultStorage() noexcept(false) { destroy(); }
+
+private:
+    // Moves o's value into the raw union; ok_ already says which side.
+    void take(ResultStorage& o) noexcept {
+        core::ptr::assert_moves_without_panic<V>();
+        core::ptr::assert_moves_without_panic<E>();
+        if (ok_)
+            ::new (static_cast<void*>(&val_)) V(::std::move(o.val_));
+        else
+            ::new (static_cast<void*>(&err_)) E(::std::move(o.err_));
+    }
+    void destroy() {
+        if (ok_)
+            val_.~V();
+        else
+            err_.~E();
+    }
+};
+
+}  // namespace detail
+
 template <class T, class E>
-class Result {
+class [[nodiscard]] Result : detail::ResultStorage<typename Slot<T>::type, E> {
     using TS = typename Slot<T>::type;
+    using S = detail::ResultStorage<TS, E>;
     template <class U>
     using ref_t = ::std::add_lvalue_reference_t<U>;
 
@@ -69,105 +167,77 @@ public:
 
     template <class U>
         requires ::std::is_constructible_v<T, U&&>
-    Result(OkValue<U>&& ok) : ok_(true) {
-        construct_ok(::std::forward<U>(ok.value));
-    }
+    Result(OkValue<U>&& ok) : S(detail::OkTag(0), slot_arg(::std::forward<U>(ok.value))) {}
     template <class G>
         requires ::std::is_constructible_v<E, G&&>
-    Result(ErrValue<G>&& err) : ok_(false) {
-        ::new (&err_) E(::std::forward<G>(err.value));
-    }
+    Result(ErrValue<G>&& err) : S(detail::ErrTag(0), ::std::forward<G>(err.value)) {}
     static Result from_ok(T v) { return Result(OkValue<T>{::std::forward<T>(v)}); }
     static Result from_err(E e) { return Result(ErrValue<E>{::std::move(e)}); }
 
-    Result(const Result& o) requires(::std::is_copy_constructible_v<TS> && ::std::is_copy_constructible_v<E>)
-        : ok_(o.ok_) {
-        if (ok_)
-            ::new (&val_) TS(o.val_);
-        else
-            ::new (&err_) E(o.err_);
-    }
-    Result(Result&& o) noexcept(::std::is_nothrow_move_constructible_v<TS> && ::std::is_nothrow_move_constructible_v<E>)
-        : ok_(o.ok_) {
-        if (ok_)
-            ::new (&val_) TS(::std::move(o.val_));
-        else
-            ::new (&err_) E(::std::move(o.err_));
-    }
-    Result& operator=(Result o) noexcept(::std::is_nothrow_move_constructible_v<TS> &&
-                                         ::std::is_nothrow_move_constructible_v<E>) {
-        destroy();
-        ok_ = o.ok_;
-        if (ok_)
-            ::new (&val_) TS(::std::move(o.val_));
-        else
-            ::new (&err_) E(::std::move(o.err_));
-        return *this;
-    }
-    ~Result() noexcept(::std::is_nothrow_destructible_v<TS> && ::std::is_nothrow_destructible_v<E>) { destroy(); }
-
-    bool is_ok() const { return ok_; }
-    bool is_err() const { return !ok_; }
+    bool is_ok() const { return S::ok_; }
+    bool is_err() const { return !S::ok_; }
 
     Option<T> ok() && {
-        if (ok_) return Option<T>(static_cast<T&&>(Slot<T>::get(val_)));
+        if (S::ok_) return Option<T>(static_cast<T&&>(Slot<T>::get(S::val_)));
         return {};
     }
     Option<E> err() && {
-        if (!ok_) return Option<E>(::std::move(err_));
+        if (!S::ok_) return Option<E>(::std::move(S::err_));
         return {};
     }
 
     // The value; panics with "called `Result::unwrap()` on an `Err` value: {error:?}".
     T unwrap(Location loc = Location::caller()) && {
-        if (!ok_) unwrap_failed("called `Result::unwrap()` on an `Err` value", err_, loc);
-        return static_cast<T&&>(Slot<T>::get(val_));
+        if (!S::ok_) unwrap_failed("called `Result::unwrap()` on an `Err` value", S::err_, loc);
+        return static_cast<T&&>(Slot<T>::get(S::val_));
     }
     // The value; panics with "{msg}: {error:?}".
     T expect(::kelp::str msg, Location loc = Location::caller()) && {
-        if (!ok_) unwrap_failed(msg, err_, loc);
-        return static_cast<T&&>(Slot<T>::get(val_));
+        if (!S::ok_) unwrap_failed(msg, S::err_, loc);
+        return static_cast<T&&>(Slot<T>::get(S::val_));
     }
     // The error; panics with "called `Result::unwrap_err()` on an `Ok` value: {value:?}".
     E unwrap_err(Location loc = Location::caller()) && {
-        if (ok_) unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", Slot<T>::get(val_), loc);
-        return ::std::move(err_);
+        if (S::ok_) unwrap_failed("called `Result::unwrap_err()` on an `Ok` value", Slot<T>::get(S::val_), loc);
+        return ::std::move(S::err_);
     }
     E expect_err(::kelp::str msg, Location loc = Location::caller()) && {
-        if (ok_) unwrap_failed(msg, Slot<T>::get(val_), loc);
-        return ::std::move(err_);
+        if (S::ok_) unwrap_failed(msg, Slot<T>::get(S::val_), loc);
+        return ::std::move(S::err_);
     }
     // Unchecked access for code that has just tested `is_ok()` / `is_err()`.
-    T unwrap_unchecked() && { return static_cast<T&&>(Slot<T>::get(val_)); }
-    E unwrap_err_unchecked() && { return ::std::move(err_); }
-    ref_t<const ::std::remove_reference_t<T>> value() const& { return Slot<T>::get(val_); }
-    ref_t<T> value() & { return Slot<T>::get(val_); }
-    const E& error() const& { return err_; }
-    E& error() & { return err_; }
+    T unwrap_unchecked() && { return static_cast<T&&>(Slot<T>::get(S::val_)); }
+    E unwrap_err_unchecked() && { return ::std::move(S::err_); }
+    ref_t<const ::std::remove_reference_t<T>> value() const& { return Slot<T>::get(S::val_); }
+    ref_t<T> value() & { return Slot<T>::get(S::val_); }
+    const E& error() const& { return S::err_; }
+    E& error() & { return S::err_; }
 
-    T unwrap_or(T fallback) && { return ok_ ? static_cast<T&&>(Slot<T>::get(val_)) : static_cast<T&&>(fallback); }
+    T unwrap_or(T fallback) && {
+        return S::ok_ ? static_cast<T&&>(Slot<T>::get(S::val_)) : static_cast<T&&>(fallback);
+    }
     template <class F>
     T unwrap_or_else(F&& f) && {
-        return ok_ ? static_cast<T&&>(Slot<T>::get(val_)) : ::std::forward<F>(f)(::std::move(err_));
+        return S::ok_ ? static_cast<T&&>(Slot<T>::get(S::val_)) : ::std::forward<F>(f)(::std::move(S::err_));
     }
 
     template <class F>
     auto map(F&& f) && -> Result<::std::invoke_result_t<F, T&&>, E> {
         using R = Result<::std::invoke_result_t<F, T&&>, E>;
-        if (ok_) return R::from_ok(::std::forward<F>(f)(static_cast<T&&>(Slot<T>::get(val_))));
-        return R::from_err(::std::move(err_));
+        if (S::ok_) return R::from_ok(::std::forward<F>(f)(static_cast<T&&>(Slot<T>::get(S::val_))));
+        return R::from_err(::std::move(S::err_));
     }
     template <class F>
     auto map_err(F&& f) && -> Result<T, ::std::invoke_result_t<F, E&&>> {
         using R = Result<T, ::std::invoke_result_t<F, E&&>>;
-        if (ok_) return R::from_ok(static_cast<T&&>(Slot<T>::get(val_)));
-        return R::from_err(::std::forward<F>(f)(::std::move(err_)));
+        if (S::ok_) return R::from_ok(static_cast<T&&>(Slot<T>::get(S::val_)));
+        return R::from_err(::std::forward<F>(f)(::std::move(S::err_)));
     }
     template <class F>
     auto and_then(F&& f) && -> ::std::invoke_result_t<F, T&&> {
         using R = ::std::invoke_result_t<F, T&&>;
-        if (ok_) return ::std::forward<F>(f)(static_cast<T&&>(Slot<T>::get(val_)));
-        return R::from_err(::std::move(err_));
+        if (S::ok_) return ::std::forward<F>(f)(static_cast<T&&>(Slot<T>::get(S::val_)));
+        return R::from_err(::std::move(S::err_));
     }
 
     friend bool operator==(const Result& a, const Result& b) {
@@ -177,25 +247,14 @@ public:
     }
 
 private:
+    // What the success slot is built from: the value, or the address of a referenced one.
     template <class U>
-    void construct_ok(U&& v) {
+    static decltype(auto) slot_arg(U&& v) {
         if constexpr (::std::is_reference_v<T>)
-            val_ = &v;
+            return &v;
         else
-            ::new (&val_) TS(::std::forward<U>(v));
+            return static_cast<U&&>(v);
     }
-    void destroy() {
-        if (ok_)
-            val_.~TS();
-        else
-            err_.~E();
-    }
-
-    union {
-        TS val_;
-        E err_;
-    };
-    bool ok_;
 };
 
 }  // namespace core::result

@@ -16,7 +16,8 @@ namespace kelp::std::error {
 // must be safe to send to and share between threads when boxed into an `io::Error`.
 class KELP_API Error {
 public:
-    virtual ~Error() = default;
+    // May panic, as every owner's destructor may: errors hold owners.
+    virtual ~Error() noexcept(false) = default;
 
     // A short description; the default is a fixed text asking for the display form instead.
     virtual ::kelp::str description() const;
@@ -34,7 +35,7 @@ protected:
     Error(const Error&) = default;
     Error(Error&&) = default;
     Error& operator=(const Error&) = default;
-    Error& operator=(Error&&) = default;
+    Error& operator=(Error&&) noexcept(false) = default;
 };
 
 // An owned message used as an error payload. Its description is the message.

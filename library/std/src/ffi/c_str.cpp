@@ -124,9 +124,16 @@ Vec<u8> CString::into_bytes() && {
 }
 
 Vec<u8> CString::into_bytes_with_nul() && {
+    if (inner_.len() == 0) return Vec<u8>{0};
     usize n;
     u8* p = inner_.into_raw(n);
     return Vec<u8>::from_raw_parts(p, n, n);
+}
+
+char* CString::into_raw() && {
+    if (inner_.len() == 0) inner_ = Vec<u8>{0}.into_boxed_slice();
+    usize n;
+    return reinterpret_cast<char*>(inner_.into_raw(n));
 }
 
 Result<String, IntoStringError> CString::into_string() && {

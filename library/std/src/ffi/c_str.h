@@ -164,7 +164,8 @@ private:
 };
 
 // An owned C string. Its allocation is exactly the bytes plus the NUL: handing the pointer to C
-// and taking it back reallocates nothing. A moved-from value may only be destroyed or assigned.
+// and taking it back reallocates nothing. A moved-from value is the empty C string (holding no
+// allocation until one is asked for).
 class CString {
 public:
     // The empty C string: one allocated NUL byte.
@@ -196,10 +197,7 @@ public:
     CString clone() const { return as_c_str().to_owned(); }
 
     // Gives the allocation to the caller, who returns it with `from_raw`.
-    char* into_raw() && {
-        usize n;
-        return reinterpret_cast<char*>(inner_.into_raw(n));
-    }
+    KELP_API char* into_raw() &&;
     // The bytes without the NUL.
     KELP_API Vec<u8> into_bytes() &&;
     KELP_API Vec<u8> into_bytes_with_nul() &&;
@@ -209,9 +207,12 @@ public:
 
     CStr as_c_str() const { return CStr::from_bytes_with_nul_unchecked(as_bytes_with_nul()); }
     operator CStr() const { return as_c_str(); }
-    const char* as_ptr() const { return reinterpret_cast<const char*>(inner_.begin()); }
-    ::std::span<const u8> as_bytes() const { return {inner_.begin(), inner_.len() - 1}; }
-    ::std::span<const u8> as_bytes_with_nul() const { return {inner_.begin(), inner_.len()}; }
+    const char* as_ptr() const { return reinterpret_cast<const char*>(as_bytes_with_nul().data()); }
+    ::std::span<const u8> as_bytes() const { return as_bytes_with_nul().first(as_bytes_with_nul().size() - 1); }
+    ::std::span<const u8> as_bytes_with_nul() const {
+        if (inner_.len() == 0) return {reinterpret_cast<const u8*>(""), 1};
+        return {inner_.begin(), inner_.len()};
+    }
 
     friend bool operator==(const CString& a, const CString& b) { return a.as_c_str() == b.as_c_str(); }
     friend ::std::strong_ordering operator<=>(const CString& a, const CString& b) {
@@ -221,7 +222,7 @@ public:
 private:
     friend class CStr;
     explicit CString(Box<u8[]> inner) : inner_(::std::move(inner)) {}
-    Box<u8[]> inner_;  // the bytes and the NUL, allocated exactly
+    Box<u8[]> inner_;  // the bytes and the NUL, allocated exactly; empty when moved from
 };
 
 // A C string that was not UTF-8, given back unchanged with the validation error.

@@ -40,10 +40,10 @@ static_assert(sizeof KIND_TEXT / sizeof KIND_TEXT[0] == static_cast<usize>(Error
 Error Error::new_(ErrorKind kind, ::kelp::str message) { return new_(kind, String::from(message)); }
 
 Error Error::new_(ErrorKind kind, String message) {
-    return new_(kind, Box<error::Error>(Box<error::StringError>::new_(error::StringError(::std::move(message)))));
+    return new_(kind, Box<Dyn<error::Error>>(Box<error::StringError>::new_(error::StringError(::std::move(message)))));
 }
 
-Error Error::new_(ErrorKind kind, Box<error::Error> payload) {
+Error Error::new_(ErrorKind kind, Box<Dyn<error::Error>> payload) {
     Payload u;
     u.custom = Box<Custom>::new_(Custom{kind, ::std::move(payload)}).into_raw();
     return Error(Repr::Custom, u);
@@ -90,11 +90,11 @@ Option<error::Error&> Error::get_mut() {
     return {};
 }
 
-Option<Box<error::Error>> Error::into_inner() && {
+Option<Box<Dyn<error::Error>>> Error::into_inner() && {
     if (repr_ != Repr::Custom) return {};
     Box<Custom> c = Box<Custom>::from_raw(u_.custom);
     forget();
-    return Option<Box<error::Error>>(::std::move(c->error));
+    return Option<Box<Dyn<error::Error>>>(::std::move(c->error));
 }
 
 ::kelp::str Error::description() const {

@@ -44,7 +44,7 @@ using Result = ::kelp::Result<T, Error>;
 // The payload record of a `Custom` error; lives on the heap, owned by the error.
 struct Custom {
     ErrorKind kind;
-    Box<error::Error> error;
+    Box<Dyn<error::Error>> error;
 };
 
 class KELP_API Error final : public error::Error {
@@ -56,7 +56,7 @@ public:
     static Error new_(ErrorKind kind, ::kelp::str message);
     static Error new_(ErrorKind kind, String message);
     // A `Custom` error owning the payload.
-    static Error new_(ErrorKind kind, Box<error::Error> payload);
+    static Error new_(ErrorKind kind, Box<Dyn<error::Error>> payload);
     // A payload that is not an `error::Error` itself is wrapped in an `error::ErrorAdapter`.
     template <class E>
         requires(!::std::same_as<::std::remove_cvref_t<E>, error::Error> && !::std::same_as<E, String> &&
@@ -64,25 +64,25 @@ public:
                   requires { sizeof(error::ErrorAdapter<E>); }))
     static Error new_(ErrorKind kind, E payload) {
         if constexpr (::std::derived_from<E, error::Error>)
-            return new_(kind, Box<error::Error>(Box<E>::new_(::std::move(payload))));
+            return new_(kind, Box<Dyn<error::Error>>(Box<E>::new_(::std::move(payload))));
         else
-            return new_(kind, Box<error::Error>(Box<error::ErrorAdapter<E>>::make(::std::move(payload))));
+            return new_(kind, Box<Dyn<error::Error>>(Box<error::ErrorAdapter<E>>::make(::std::move(payload))));
     }
     // The calling thread's current `errno` as an `Os` error; call it right after the failing call.
     static Error last_os_error();
     // An `Os` error holding `code`.
     static Error from_raw_os_error(i32 code);
 
+    // A moved-from error is `Simple` of kind `Other`.
     Error(Error&& o) noexcept : repr_(o.repr_), u_(o.u_) { o.forget(); }
-    // Takes o before releasing the old value, which may own o (an error wrapped in this one).
-    Error& operator=(Error&& o) noexcept {
+    // The old value is released last, after o is installed: it may own o (an error wrapped in
+    // this one), and its payload's destructor may panic.
+    Error& operator=(Error&& o) noexcept(false) {
         if (this != &o) {
-            Repr repr = o.repr_;
-            Payload u = o.u_;
+            Error old(::std::move(*this));
+            repr_ = o.repr_;
+            u_ = o.u_;
             o.forget();
-            release();
-            repr_ = repr;
-            u_ = u;
         }
         return *this;
     }
@@ -98,7 +98,7 @@ public:
     Option<const error::Error&> get_ref() const;
     Option<error::Error&> get_mut();
     // The payload of a `Custom` error, releasing the record; none for the other cases.
-    Option<Box<error::Error>> into_inner() &&;
+    Option<Box<Dyn<error::Error>>> into_inner() &&;
 
     // The kind's description, or the payload's for `Custom`.
     ::kelp::str description() const override;

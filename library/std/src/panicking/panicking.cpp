@@ -225,7 +225,7 @@ void kelp_panic_without_hook(Box<Any> payload) {
     kelp_panic(&rewrap);
 }
 
-void detail::payload_taken_twice() { process::abort(); }
+void detail::payload_taken_twice() { sys_common::util::abort("the panic payload was taken twice"); }
 
 namespace {
 struct StaticPanic {

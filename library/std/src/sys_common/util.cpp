@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/src/fmt/fmt.h"
+#include "core/src/panicking/panicking.h"
 #include "std/src/process/abort.h"
 
 namespace kelp::std::sys_common::util {
@@ -52,3 +53,9 @@ void abort(const core::fmt::Arguments& msg) {
 }
 
 }  // namespace kelp::std::sys_common::util
+
+namespace kelp::core::panicking {
+
+void fatal_runtime_error(::kelp::str msg) { ::kelp::std::sys_common::util::abort(msg); }
+
+}  // namespace kelp::core::panicking

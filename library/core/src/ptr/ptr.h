@@ -1,0 +1,59 @@
+// Values in raw memory under the library's panic-safety rule, which every owner follows:
+//  (a) moving a value and destroying a moved-from value never panic (in the language a move is a
+//      copy of bytes); owners assert it where they move, with `assert_moves_without_panic`;
+//  (b) only the drop of a live value may panic: an owner updates its bookkeeping (length, tag,
+//      pointer) before running a destructor, keeps dropping the remaining values while unwinding
+//      (a second panic aborts) and frees its block from a guard;
+//  (c) assignment takes the old value out, installs the new one and drops the old one last.
+#pragma once
+
+#include <new>
+#include <type_traits>
+
+#include "core/src/primitive.h"
+
+namespace kelp::core::ptr {
+
+// Whether moving a T into raw memory cannot throw. The construction itself is tested:
+// `is_nothrow_move_constructible` also asks about the destructor, which may panic.
+template <class T>
+inline constexpr bool moves_without_panic =
+    noexcept(::new (static_cast<void*>(nullptr)) T(static_cast<T&&>(*static_cast<T*>(nullptr))));
+
+// Call inside the members that move values (not at class scope: element types may still be
+// incomplete there).
+template <class T>
+constexpr void assert_moves_without_panic() {
+    static_assert(moves_without_panic<T>,
+                  "kelp owners move their values and require moves that cannot panic: give the element type a "
+                  "noexcept move constructor");
+}
+
+// Moves *src into the raw memory at dst and ends the source's life.
+template <class T>
+inline void relocate(T* dst, T* src) noexcept {
+    assert_moves_without_panic<T>();
+    ::new (static_cast<void*>(dst)) T(static_cast<T&&>(*src));
+    src->T::~T();
+}
+
+// Destroys the n values at p in order. When one destructor panics, the rest are still destroyed
+// while the panic unwinds.
+template <class T>
+void drop_in_place(T* p, usize n) {
+    if constexpr (!::std::is_trivially_destructible_v<T>) {
+        usize i = 0;
+        struct Rest {
+            T* p;
+            usize& i;
+            usize n;
+            // Does nothing unless a destructor panicked: then i names the first value not yet dropped.
+            ~Rest() noexcept(false) {
+                while (i < n) p[i++].T::~T();
+            }
+        } rest{p, i, n};
+        while (i < n) p[i++].T::~T();
+    }
+}
+
+}  // namespace kelp::core::ptr
