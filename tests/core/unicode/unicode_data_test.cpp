@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <memory>
+#include <span>
 
 #include "core/src/char/methods.h"
 #include "core/src/unicode/search.h"
@@ -26,8 +27,7 @@ struct RefMapping {
 constexpr u32 CODE_POINTS = 0x110000;
 using Set = std::bitset<CODE_POINTS>;
 
-template <usize N>
-std::unique_ptr<Set> make_set(const RefRange (&ranges)[N]) {
+std::unique_ptr<Set> make_set(std::span<const RefRange> ranges) {
     auto set = std::make_unique<Set>();
     for (const RefRange& r : ranges)
         for (u32 c = r.lo; c <= r.hi; ++c) set->set(c);
@@ -47,12 +47,25 @@ void expect_matches(const char* what, const Set& expected, F&& actual) {
 }
 
 TEST(UnicodeData, EveryCodePointMatchesTheCharacterDatabase) {
-    expect_matches("alphabetic", *make_set(ALPHABETIC), ud::alphabetic::lookup);
-    expect_matches("case_ignorable", *make_set(CASE_IGNORABLE), ud::case_ignorable::lookup);
-    expect_matches("cased", *make_set(CASED), ud::cased::lookup);
-    expect_matches("grapheme_extend", *make_set(GRAPHEME_EXTEND), ud::grapheme_extend::lookup);
-    expect_matches("n", *make_set(NUMERIC), ud::n::lookup);
-    expect_matches("white_space", *make_set(WHITE_SPACE), ud::white_space::lookup);
+    // Each skip-search property both through its direct table and through the skip search alone.
+    struct Property {
+        const char* name;
+        std::span<const RefRange> ranges;
+        bool (*lookup)(char_t);
+        bool (*search)(char_t);
+    };
+#define KELP_PROPERTY(ns, ref) {#ns, ref, ud::ns::lookup, ud::ns::search}
+    const Property skip_search[] = {
+        KELP_PROPERTY(alphabetic, ALPHABETIC),   KELP_PROPERTY(case_ignorable, CASE_IGNORABLE),
+        KELP_PROPERTY(cased, CASED),             KELP_PROPERTY(grapheme_extend, GRAPHEME_EXTEND),
+        KELP_PROPERTY(n, NUMERIC),               KELP_PROPERTY(white_space, WHITE_SPACE),
+    };
+#undef KELP_PROPERTY
+    for (const Property& p : skip_search) {
+        auto set = make_set(p.ranges);
+        expect_matches(p.name, *set, p.lookup);
+        expect_matches(p.name, *set, p.search);
+    }
     expect_matches("lowercase", *make_set(LOWERCASE), ud::lowercase::lookup);
     expect_matches("uppercase", *make_set(UPPERCASE), ud::uppercase::lookup);
     auto printable = make_set(NON_PRINTABLE);
@@ -94,6 +107,8 @@ void expect_mapping(const char* what, const RefMapping (&table)[N], ud::conversi
 TEST(UnicodeData, CaseMappingsOfEveryCodePointMatchTheCharacterDatabase) {
     expect_mapping("to_lower", TO_LOWER, ud::conversions::to_lower);
     expect_mapping("to_upper", TO_UPPER, ud::conversions::to_upper);
+    expect_mapping("search_lower", TO_LOWER, ud::conversions::search_lower);
+    expect_mapping("search_upper", TO_UPPER, ud::conversions::search_upper);
 }
 
 TEST(UnicodeData, NamedCases) {

@@ -76,6 +76,12 @@ constexpr bool bitset_search(u32 x, const u8 (&chunks_map)[M], const u8 (&index_
     return (word >> (x % 64)) & 1;
 }
 
+// Exact membership below U+10000: one index byte per 64 code points names a unique 64-bit word.
+template <usize W>
+inline bool bmp_search(u32 x, const u8 (&index)[0x10000 / 64], const u64 (&words)[W]) {
+    return (words[index[x >> 6]] >> (x & 63)) & 1;
+}
+
 struct CaseEntry {
     char32_t key;
     char32_t value[3];
@@ -92,6 +98,23 @@ constexpr ::std::array<char_t, 3> case_search(char_t c, const CaseEntry (&table)
     }
     if (table[base].key == c) return {table[base].value[0], table[base].value[1], table[base].value[2]};
     return {c, U'\0', U'\0'};
+}
+
+// Delta index of the characters whose mapping has more than one character.
+inline constexpr u8 CASE_MULTI = 0xFF;
+
+// The case mapping through the delta tables: a character below the tables' end adds the delta its
+// two-level index names, except the few multi-character mappings, which come from the binary
+// search; everything above maps to itself. Same answers as `case_search` on the table.
+template <usize S, usize B, usize D, usize N>
+inline ::std::array<char_t, 3> delta_map(char_t c, const u8 (&stage1)[S], const u8 (&blocks)[B][64],
+                                         const i32 (&deltas)[D], const CaseEntry (&table)[N]) {
+    u32 x = static_cast<u32>(c);
+    if (x >= S * 64) return {c, U'\0', U'\0'};
+    u8 k = blocks[stage1[x >> 6]][x & 63];
+    if (k == CASE_MULTI) [[unlikely]]
+        return case_search(c, table);
+    return {static_cast<char_t>(x + static_cast<u32>(deltas[k])), U'\0', U'\0'};
 }
 
 }  // namespace kelp::core::unicode::unicode_data::detail

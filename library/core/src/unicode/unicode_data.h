@@ -8,13 +8,15 @@
 
 namespace kelp::core::unicode::unicode_data {
 
-namespace alphabetic { KELP_API bool lookup(char_t c); }
-namespace case_ignorable { KELP_API bool lookup(char_t c); }
-namespace cased { KELP_API bool lookup(char_t c); }
-namespace grapheme_extend { KELP_API bool lookup(char_t c); }
+// `lookup` answers below U+10000 from a direct two-level bitmap and above from the skip-search
+// tables; `search` walks the skip-search tables alone, with the same answer for every character.
+namespace alphabetic { KELP_API bool lookup(char_t c); bool search(char_t c); }
+namespace case_ignorable { KELP_API bool lookup(char_t c); bool search(char_t c); }
+namespace cased { KELP_API bool lookup(char_t c); bool search(char_t c); }
+namespace grapheme_extend { KELP_API bool lookup(char_t c); bool search(char_t c); }
 // Numeric: general categories Nd, Nl and No.
-namespace n { KELP_API bool lookup(char_t c); }
-namespace white_space { KELP_API bool lookup(char_t c); }
+namespace n { KELP_API bool lookup(char_t c); bool search(char_t c); }
+namespace white_space { KELP_API bool lookup(char_t c); bool search(char_t c); }
 namespace lowercase { KELP_API bool lookup(char_t c); }
 namespace uppercase { KELP_API bool lookup(char_t c); }
 
@@ -33,6 +35,10 @@ using CaseMapping = ::std::array<char_t, 3>;
 KELP_API CaseMapping to_lower(char_t c);
 // The full upper-case mapping, e.g. U+00DF to "SS"; itself when it has none.
 KELP_API CaseMapping to_upper(char_t c);
+// The same mappings by binary search of the case tables alone; `to_lower` and `to_upper` take
+// single-character mappings from a table of signed deltas instead.
+CaseMapping search_lower(char_t c);
+CaseMapping search_upper(char_t c);
 }  // namespace conversions
 
 }  // namespace kelp::core::unicode::unicode_data
