@@ -1,6 +1,9 @@
-// UTF-8 validation throughput on 1 MiB of text (ASCII, mixed Latin/CJK, emoji-heavy):
+// UTF-8 validation throughput on 16 MiB of text (ASCII, mixed Latin/CJK, emoji-heavy):
 // core::str::converts::from_utf8 against a plain byte-wise validator, glib's g_utf8_validate and,
 // as the SIMD ceiling, simdjson's validate_utf8. Compare the bytes_per_second columns.
+// The corpus is larger than the caches and has no short period, so that neither the caches nor
+// the branch predictor can learn one buffer re-validated over and over (at 1 MiB both did, which
+// flattered the branchy code).
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <simdjson.h>
@@ -15,7 +18,7 @@ using namespace kelp::prelude;
 
 namespace {
 
-constexpr usize CORPUS_SIZE = 1 << 20;
+constexpr usize CORPUS_SIZE = 16 << 20;
 
 // Words drawn in pseudo-random order (fixed seed) up to CORPUS_SIZE bytes, so that the corpus
 // has no short period a branch predictor could learn; characters are never cut.

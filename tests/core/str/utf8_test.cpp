@@ -324,6 +324,63 @@ TEST(Utf8Validation, MatchesByteWiseReferenceOnRandomInput) {
     EXPECT_LT(invalid, 800000u);
 }
 
+// The vector pre-passes prove 64-byte blocks in chunks of four and leave a flagged chunk to the
+// byte-wise loop. Long valid texts (ASCII runs longer than a chunk, characters of every width
+// across block edges) with one fault anywhere must give the reference's error through every
+// kernel the processor runs.
+TEST(Utf8Validation, EveryKernelFindsASingleFaultInLongText) {
+    namespace vd = kelp::core::str::validations::detail;
+    ::std::vector<vd::Kernel> kernels;
+    for (vd::Kernel k : {vd::Kernel::Portable, vd::Kernel::Avx2, vd::Kernel::Avx512})
+        if (vd::kernel_supported(k)) kernels.push_back(k);
+
+    Generator gen(777);
+    Bytes text;
+    const u8* const samples[] = {reinterpret_cast<const u8*>("\xC3\xA9"), reinterpret_cast<const u8*>("\xE6\x97\xA5"),
+                                 reinterpret_cast<const u8*>("\xF0\x9F\x98\x80"), reinterpret_cast<const u8*>("\xEF\xBF\xBF")};
+    while (text.size() < 3000) {
+        usize pick = gen.pick(0, 9);
+        if (pick == 0) {
+            usize n = gen.pick(200, 600);
+            for (usize k = 0; k < n; ++k) text.push_back(static_cast<u8>(gen.pick(0x20, 0x7E)));
+        } else if (pick < 4) {
+            text.push_back(static_cast<u8>(gen.pick(0x20, 0x7E)));
+        } else {
+            const u8* c = samples[gen.pick(0, 3)];
+            text.insert(text.end(), c, c + kelp::core::str::validations::utf8_char_width(c[0]));
+        }
+    }
+    ASSERT_EQ(ref_validate(text.data(), text.size()).second, -1);
+    for (vd::Kernel k : kernels) {
+        auto r = vd::run_utf8_validation_with(k, text.data(), text.size());
+        EXPECT_TRUE(r.is_ok()) << static_cast<int>(k);
+    }
+
+    Bytes bad;
+    for (int trial = 0; trial < 3000; ++trial) {
+        bad = text;
+        usize at = gen.pick(0, bad.size() - 1);
+        switch (gen.pick(0, 3)) {
+            case 0:  // a byte that cannot start or continue this way
+                bad[at] = static_cast<u8>(gen.pick(0x80, 0xFF));
+                break;
+            case 1:  // ASCII in place of a continuation byte, or a harmless change
+                bad[at] = static_cast<u8>(gen.pick(0x20, 0x7E));
+                break;
+            case 2:  // a lead byte whose sequence the text does not complete
+                bad[at] = static_cast<u8>(gen.pick(0xC2, 0xF4));
+                break;
+            default:  // cut off, maybe inside a character
+                bad.resize(at);
+        }
+        auto want = ref_validate(bad.data(), bad.size());
+        for (vd::Kernel k : kernels) {
+            auto got = outcome(vd::run_utf8_validation_with(k, bad.data(), bad.size()), bad.size());
+            ASSERT_EQ(got, want) << "kernel " << static_cast<int>(k) << ", trial " << trial << ", at " << at;
+        }
+    }
+}
+
 TEST(Utf8Lossy, ChunksOfBrokenInput) {
     const u8 bytes[] = {0x61, 0xF0, 0x9F, 0x41, 0x62};
     auto chunks = Utf8Lossy::from_bytes(bytes).chunks();

@@ -38,8 +38,14 @@ constexpr bool utf8_is_cont_byte(u8 b) { return static_cast<i8>(b) < -64; }
 KELP_API Result<Unit, Utf8Error> run_utf8_validation(const u8* bytes, usize len);
 
 namespace detail {
+// The vector pre-passes that prove a prefix valid before the byte-wise loop takes over;
+// `run_utf8_validation` uses the best one the processor runs, `Portable` is the loop alone.
+enum class Kernel : u8 { Portable, Avx2, Avx512 };
+bool kernel_supported(Kernel k);
+// `run_utf8_validation` with the given kernel, which the processor must support.
+Result<Unit, Utf8Error> run_utf8_validation_with(Kernel k, const u8* bytes, usize len);
 // The byte-wise validation loop alone, from `index` (0, or the start of a character with only
-// valid text before it); `run_utf8_validation` runs it after its vector pre-pass.
+// valid text before it).
 Result<Unit, Utf8Error> run_utf8_validation_from(const u8* bytes, usize len, usize index);
 }  // namespace detail
 
