@@ -1,6 +1,10 @@
 // Integer text: formatting random u64, i32 and u128 values to a buffer and parsing them back.
 // Formatting: Display through a Formatter (and KELP_WRITE) against std::to_chars, fmt::format_int
 // ({fmt}) and snprintf; parsing: from_str_radix against std::from_chars and strtoull.
+// Each case runs on values spread over the whole range (argument 0) and on values below 1000
+// (argument 1): random full-range values are mostly long, which hides the fixed cost per call that
+// dominates the small numbers real programs print. This file is compiled with the library's own
+// flags, so inline code on our side and header code on the peers' side get the same optimiser.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -37,32 +41,45 @@ private:
     char* p_;
 };
 
+// Full-range values, or values below 1000 (negative ones too for signed types).
 template <class T>
-::std::vector<T> random_values() {
+::std::vector<T> random_values(bool small) {
     ::std::mt19937_64 rng(12345);
     ::std::vector<T> v(N);
     for (auto& x : v) {
-        if constexpr (sizeof(T) > 8) x = (static_cast<T>(rng()) << 64) | rng();
-        else x = static_cast<T>(rng());
+        if (small) {
+            i64 m = static_cast<i64>(rng() % 1000);
+            if constexpr (::std::is_signed_v<T>) m = (rng() & 1) ? -m : m;
+            x = static_cast<T>(m);
+        } else if constexpr (sizeof(T) > 8) {
+            x = (static_cast<T>(rng()) << 64) | rng();
+        } else {
+            x = static_cast<T>(rng());
+        }
     }
     return v;
 }
 
 template <class T>
-const ::std::vector<T>& values() {
-    static const ::std::vector<T> v = random_values<T>();
-    return v;
+const ::std::vector<T>& values(const benchmark::State& state) {
+    static const ::std::vector<T> full = random_values<T>(false);
+    static const ::std::vector<T> small = random_values<T>(true);
+    return state.range(0) == 0 ? full : small;
+}
+
+template <class T>
+::std::vector<::std::string> decimal_texts(const ::std::vector<T>& v) {
+    ::std::vector<::std::string> out;
+    for (T x : v) out.emplace_back(KELP_FORMAT("{}", x).as_str().view());
+    return out;
 }
 
 // The values as decimal texts, for the parsing cases.
 template <class T>
-const ::std::vector<::std::string>& texts() {
-    static const ::std::vector<::std::string> t = [] {
-        ::std::vector<::std::string> out;
-        for (T x : values<T>()) out.emplace_back(KELP_FORMAT("{}", x).as_str().view());
-        return out;
-    }();
-    return t;
+const ::std::vector<::std::string>& texts(const benchmark::State& state) {
+    static const ::std::vector<::std::string> full = decimal_texts(random_values<T>(false));
+    static const ::std::vector<::std::string> small = decimal_texts(random_values<T>(true));
+    return state.range(0) == 0 ? full : small;
 }
 
 char OUT[N * 48];
@@ -74,7 +91,7 @@ void finish(const char* end) {
 
 template <class T>
 void BM_kelp_display(benchmark::State& state) {
-    const auto& v = values<T>();
+    const auto& v = values<T>(state);
     for (auto _ : state) {
         BufferSink sink(OUT);
         for (T x : v) {
@@ -88,7 +105,7 @@ void BM_kelp_display(benchmark::State& state) {
 
 template <class T>
 void BM_kelp_write_macro(benchmark::State& state) {
-    const auto& v = values<T>();
+    const auto& v = values<T>(state);
     for (auto _ : state) {
         BufferSink sink(OUT);
         for (T x : v) (void)kfmt::write(sink, KELP_FORMAT_ARGS("{}", x));
@@ -99,7 +116,7 @@ void BM_kelp_write_macro(benchmark::State& state) {
 
 template <class T>
 void BM_std_to_chars(benchmark::State& state) {
-    const auto& v = values<T>();
+    const auto& v = values<T>(state);
     for (auto _ : state) {
         char* p = OUT;
         for (T x : v) p = ::std::to_chars(p, OUT + sizeof OUT, x).ptr;
@@ -110,7 +127,7 @@ void BM_std_to_chars(benchmark::State& state) {
 
 template <class T>
 void BM_fmt_format_int(benchmark::State& state) {
-    const auto& v = values<T>();
+    const auto& v = values<T>(state);
     for (auto _ : state) {
         char* p = OUT;
         for (T x : v) {
@@ -127,7 +144,7 @@ void BM_fmt_format_int(benchmark::State& state) {
 // the cost of the sink.
 template <class T>
 void BM_fmt_format_int_via_sink(benchmark::State& state) {
-    const auto& v = values<T>();
+    const auto& v = values<T>(state);
     for (auto _ : state) {
         BufferSink sink(OUT);
         kfmt::Write& w = sink;
@@ -143,7 +160,7 @@ void BM_fmt_format_int_via_sink(benchmark::State& state) {
 // {fmt}'s own entry point for formatting into a buffer, for the 128-bit values.
 template <class T>
 void BM_fmt_format_to(benchmark::State& state) {
-    const auto& v = values<T>();
+    const auto& v = values<T>(state);
     for (auto _ : state) {
         char* p = OUT;
         for (T x : v) p = ::fmt::format_to(p, "{}", x);
@@ -154,7 +171,7 @@ void BM_fmt_format_to(benchmark::State& state) {
 
 template <class T>
 void BM_snprintf(benchmark::State& state) {
-    const auto& v = values<T>();
+    const auto& v = values<T>(state);
     for (auto _ : state) {
         char* p = OUT;
         for (T x : v) {
@@ -168,7 +185,7 @@ void BM_snprintf(benchmark::State& state) {
 
 template <class T>
 void BM_kelp_from_str_radix(benchmark::State& state) {
-    const auto& t = texts<T>();
+    const auto& t = texts<T>(state);
     for (auto _ : state) {
         T sum = 0;
         for (const auto& s : t) sum += knum::from_str_radix<T>(str::from_utf8_unchecked(s.data(), s.size()), 10).unwrap_or(0);
@@ -179,7 +196,7 @@ void BM_kelp_from_str_radix(benchmark::State& state) {
 
 template <class T>
 void BM_std_from_chars(benchmark::State& state) {
-    const auto& t = texts<T>();
+    const auto& t = texts<T>(state);
     for (auto _ : state) {
         T sum = 0;
         for (const auto& s : t) {
@@ -194,7 +211,7 @@ void BM_std_from_chars(benchmark::State& state) {
 
 template <class T>
 void BM_strtoull(benchmark::State& state) {
-    const auto& t = texts<T>();
+    const auto& t = texts<T>(state);
     for (auto _ : state) {
         T sum = 0;
         for (const auto& s : t) {
@@ -208,26 +225,26 @@ void BM_strtoull(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_kelp_display<u64>);
-BENCHMARK(BM_kelp_write_macro<u64>);
-BENCHMARK(BM_std_to_chars<u64>);
-BENCHMARK(BM_fmt_format_int<u64>);
-BENCHMARK(BM_fmt_format_int_via_sink<u64>);
-BENCHMARK(BM_snprintf<u64>);
-BENCHMARK(BM_kelp_display<i32>);
-BENCHMARK(BM_std_to_chars<i32>);
-BENCHMARK(BM_fmt_format_int<i32>);
-BENCHMARK(BM_fmt_format_int_via_sink<i32>);
-BENCHMARK(BM_snprintf<i32>);
-BENCHMARK(BM_kelp_display<u128>);
-BENCHMARK(BM_fmt_format_to<u128>);
+BENCHMARK(BM_kelp_display<u64>)->Arg(0)->Arg(1);
+BENCHMARK(BM_kelp_write_macro<u64>)->Arg(0)->Arg(1);
+BENCHMARK(BM_std_to_chars<u64>)->Arg(0)->Arg(1);
+BENCHMARK(BM_fmt_format_int<u64>)->Arg(0)->Arg(1);
+BENCHMARK(BM_fmt_format_int_via_sink<u64>)->Arg(0)->Arg(1);
+BENCHMARK(BM_snprintf<u64>)->Arg(0)->Arg(1);
+BENCHMARK(BM_kelp_display<i32>)->Arg(0)->Arg(1);
+BENCHMARK(BM_std_to_chars<i32>)->Arg(0)->Arg(1);
+BENCHMARK(BM_fmt_format_int<i32>)->Arg(0)->Arg(1);
+BENCHMARK(BM_fmt_format_int_via_sink<i32>)->Arg(0)->Arg(1);
+BENCHMARK(BM_snprintf<i32>)->Arg(0)->Arg(1);
+BENCHMARK(BM_kelp_display<u128>)->Arg(0)->Arg(1);
+BENCHMARK(BM_fmt_format_to<u128>)->Arg(0)->Arg(1);
 
-BENCHMARK(BM_kelp_from_str_radix<u64>);
-BENCHMARK(BM_std_from_chars<u64>);
-BENCHMARK(BM_strtoull<u64>);
-BENCHMARK(BM_kelp_from_str_radix<i32>);
-BENCHMARK(BM_std_from_chars<i32>);
-BENCHMARK(BM_strtoull<i32>);
-BENCHMARK(BM_kelp_from_str_radix<u128>);
+BENCHMARK(BM_kelp_from_str_radix<u64>)->Arg(0)->Arg(1);
+BENCHMARK(BM_std_from_chars<u64>)->Arg(0)->Arg(1);
+BENCHMARK(BM_strtoull<u64>)->Arg(0)->Arg(1);
+BENCHMARK(BM_kelp_from_str_radix<i32>)->Arg(0)->Arg(1);
+BENCHMARK(BM_std_from_chars<i32>)->Arg(0)->Arg(1);
+BENCHMARK(BM_strtoull<i32>)->Arg(0)->Arg(1);
+BENCHMARK(BM_kelp_from_str_radix<u128>)->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

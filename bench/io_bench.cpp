@@ -1,9 +1,12 @@
 // Stream loops against the C++ peers: read_to_end of 64 MiB from memory (Cursor) vs
-// std::istream::read into a growing buffer; write_fmt of 10^6 short lines into a Vec<u8> vs
-// std::ostringstream and fprintf into an fmemopen stream.
+// std::istream::read into a buffer grown the same way; write_fmt of 10^6 short lines into a new
+// Vec<u8> vs {fmt}'s format_to into a new memory_buffer (the peer a C++ user picks for formatted
+// output into memory), std::ostringstream and fprintf into an fmemopen stream.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <sstream>
 #include <string>
@@ -34,23 +37,30 @@ static void BM_kelp_read_to_end_64MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_kelp_read_to_end_64MiB)->Unit(benchmark::kMillisecond);
 
-// The same growth policy on the peer side: double the buffer when full, read into the free part.
+// The same growth on the peer side: read_to_end grows its Vec with realloc to at least twice the
+// capacity (and at least 32 bytes more) and reads into the uninitialised spare room, so the peer
+// does exactly that with realloc too. (A std::vector would allocate, copy and free on every
+// doubling and zero the new room, and lose by a factor that says nothing about the read loop.)
 static void BM_std_istream_read_64MiB(benchmark::State& state) {
     std::istringstream is(big_input());
     for (auto _ : state) {
         is.clear();
         is.seekg(0);
-        std::vector<char> out;
-        usize len = 0;
+        char* out = nullptr;
+        usize cap = 0, len = 0;
         for (;;) {
-            if (len == out.size()) out.resize(out.size() < 32 ? 32 : out.size() * 2);
-            is.read(out.data() + len, static_cast<std::streamsize>(out.size() - len));
+            if (len == cap) {
+                usize want = cap * 2 > len + 32 ? cap * 2 : len + 32;
+                out = static_cast<char*>(std::realloc(out, want));
+                cap = want;
+            }
+            is.read(out + len, static_cast<std::streamsize>(cap - len));
             usize n = static_cast<usize>(is.gcount());
             if (n == 0) break;
             len += n;
         }
-        out.resize(len);
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out);
+        std::free(out);
         if (len != BIG) state.SkipWithError("short read");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BIG));
@@ -68,6 +78,15 @@ static void BM_kelp_write_fmt_1e6_lines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_kelp_write_fmt_1e6_lines)->Unit(benchmark::kMillisecond);
+
+static void BM_fmt_format_to_1e6_lines(benchmark::State& state) {
+    for (auto _ : state) {
+        ::fmt::memory_buffer out;
+        for (u32 i = 0; i < LINES; ++i) ::fmt::format_to(std::back_inserter(out), "line {}: {}\n", i, "ok");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_fmt_format_to_1e6_lines)->Unit(benchmark::kMillisecond);
 
 static void BM_std_ostringstream_1e6_lines(benchmark::State& state) {
     for (auto _ : state) {

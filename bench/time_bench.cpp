@@ -1,6 +1,9 @@
 // Clock reads and duration text: Instant::now() against clock_gettime(CLOCK_MONOTONIC) and
-// std::chrono::steady_clock::now(); the debug text of a duration against snprintf("%.3fms").
+// std::chrono::steady_clock::now(); the debug form of a duration ("{:.3?}", the call a user
+// writes) against snprintf("%.3fms") and {fmt}'s "{:.3f}ms", all into stack buffers.
 #include <benchmark/benchmark.h>
+#include <fmt/compile.h>
+#include <fmt/format.h>
 #include <time.h>
 
 #include <chrono>
@@ -42,18 +45,6 @@ BENCHMARK(BM_steady_clock_now);
 static const Duration SAMPLES[] = {Duration::from_nanos(1'234'567), Duration::from_nanos(999'999'999),
                                    Duration::from_nanos(12'000'500), Duration::from_nanos(5'000'000)};
 
-static void BM_Duration_debug_text_ms3(benchmark::State& state) {
-    usize i = 0;
-    char out[64];
-    for (auto _ : state) {
-        auto t = kelp::core::time::detail::debug_text(SAMPLES[i++ & 3], Some(usize{3}), false);
-        ::std::memcpy(out, t.head, t.head_len);
-        ::std::memcpy(out + t.head_len, t.unit.data(), t.unit.len());
-        benchmark::DoNotOptimize(out);
-    }
-}
-BENCHMARK(BM_Duration_debug_text_ms3);
-
 // A fixed buffer sink, so that both sides write into stack memory.
 class BufSink final : public kelp::core::fmt::Write {
 public:
@@ -93,5 +84,17 @@ static void BM_snprintf_ms3(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_snprintf_ms3);
+
+static void BM_fmt_format_to_ms3(benchmark::State& state) {
+    usize i = 0;
+    char out[64];
+    for (auto _ : state) {
+        Duration d = SAMPLES[i++ & 3];
+        char* end = ::fmt::format_to(out, FMT_COMPILE("{:.3f}ms"), static_cast<double>(d.as_nanos()) / 1e6);
+        benchmark::DoNotOptimize(end);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_fmt_format_to_ms3);
 
 BENCHMARK_MAIN();
