@@ -109,6 +109,31 @@ constexpr auto magnitude(T v) {
         return is_nonnegative(v) ? m : ~m + 1;
     }
 }
+// The decimal digits of n, ending just before `end`; returns where they start. U is u32 for types
+// of up to 32 bits, whose divisions by constants are cheaper, else u64.
+template <class U>
+[[gnu::always_inline]] inline char* render_decimal(U n, char* end) {
+    const char* lut = DEC_DIGITS_LUT.data();
+    while (n >= 10000) {
+        U r = n % 10000;
+        n /= 10000;
+        end -= 4;
+        __builtin_memcpy(end, lut + 2 * (r / 100), 2);
+        __builtin_memcpy(end + 2, lut + 2 * (r % 100), 2);
+    }
+    if (n >= 100) {
+        end -= 2;
+        __builtin_memcpy(end, lut + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n < 10) {
+        *--end = static_cast<char>('0' + n);
+    } else {
+        end -= 2;
+        __builtin_memcpy(end, lut + 2 * n, 2);
+    }
+    return end;
+}
 // The unsigned bit pattern of v, zero-extended to 64 (or 128) bits.
 template <class T>
 constexpr auto bit_pattern(T v) {
@@ -123,8 +148,22 @@ constexpr auto bit_pattern(T v) {
 template <core::num::detail::Integer T>
 struct Display<T> {
     static Result fmt(const T& v, Formatter& f) {
-        if constexpr (sizeof(T) > 8) return num::fmt_u128(num::detail::magnitude(v), num::detail::is_nonnegative(v), f);
-        else return num::fmt_u64(num::detail::magnitude(v), num::detail::is_nonnegative(v), f);
+        if constexpr (sizeof(T) > 8) {
+            return num::fmt_u128(num::detail::magnitude(v), num::detail::is_nonnegative(v), f);
+        } else {
+            // Without a width or a '+' there is nothing to pad: render here and write once, the
+            // text `fmt_u64` would write, without a call into the library per value.
+            if (KELP_LIKELY(f.width().is_none() && !f.sign_plus())) {
+                char buf[24];
+                char* end = buf + sizeof buf;
+                u64 m = num::detail::magnitude(v);
+                char* p = sizeof(T) <= 4 ? num::detail::render_decimal(static_cast<u32>(m), end)
+                                         : num::detail::render_decimal(m, end);
+                if (!num::detail::is_nonnegative(v)) *--p = '-';
+                return f.write_str(::kelp::str::from_utf8_unchecked(p, static_cast<usize>(end - p)));
+            }
+            return num::fmt_u64(num::detail::magnitude(v), num::detail::is_nonnegative(v), f);
+        }
     }
 };
 template <core::num::detail::Integer T>
