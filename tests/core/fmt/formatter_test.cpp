@@ -81,7 +81,8 @@ TEST(Formatter, PadMatchesReferenceOnRandomInputs) {
         ::std::u32string text;
         for (int n = rng() % 12; n > 0; --n) text += alphabet[rng() % 7];
         auto opt = [&](usize max) { return rng() % 3 == 0 ? Option<usize>() : Option<usize>(rng() % max); };
-        Option<usize> width = opt(16), precision = opt(14);
+        // Now and then wide enough for fill runs longer than one 64-byte chunk of any fill.
+        Option<usize> width = opt(rng() % 4 == 0 ? 150 : 16), precision = opt(14);
         char32_t fill = fills[rng() % 4];
         int a = rng() % 4;
         Option<kfmt::Alignment> align = a == 3 ? Option<kfmt::Alignment>() : Option<kfmt::Alignment>(kfmt::Alignment(a));

@@ -1,5 +1,7 @@
 #include "core/src/fmt/formatter.h"
 
+#include <cstring>
+
 #include "core/src/char/encode.h"
 
 #include "core/src/fmt/arguments.h"
@@ -48,7 +50,23 @@ Result Write::write_fmt(const Arguments& args) { return write(*this, args); }
 Result Formatter::write_fmt(const Arguments& args) { return write(*buf_, args); }
 
 Result Formatter::write_fill(usize count) {
-    for (usize i = 0; i < count; ++i) KELP_FMT_TRY(buf_->write_char(fill_));
+    if (count == 0) return Ok();
+    // Whole fill characters in chunks of up to 64 bytes, one sink write per chunk.
+    u8 unit[4];
+    usize n = char_::encode_utf8_raw(fill_, unit);
+    u8 chunk[64];
+    usize per_chunk = sizeof chunk / n;
+    usize filled = count < per_chunk ? count : per_chunk;
+    if (n == 1) {
+        ::std::memset(chunk, unit[0], filled);
+    } else {
+        for (usize i = 0; i < filled; ++i) ::std::memcpy(chunk + i * n, unit, n);
+    }
+    while (count > 0) {
+        usize k = count < per_chunk ? count : per_chunk;
+        KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(chunk, k * n)));
+        count -= k;
+    }
     return Ok();
 }
 

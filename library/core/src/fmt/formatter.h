@@ -125,7 +125,7 @@ private:
 
     // Out of line for `pad`, which programs inline.
     KELP_API Result pad_slow(::kelp::str text);
-    // Writes the fill character `count` times, one `write_char` each.
+    // Writes the fill character `count` times, in chunks of whole characters.
     Result write_fill(usize count);
 
     u32 flags_ = 0;
