@@ -37,7 +37,11 @@ namespace {
 constinit sys_common::mutex::StaticMutex ENV_LOCK;
 
 OsString copy_c_string(const char* s) {
-    return OsString::from_vec(Vec<u8>::from(::std::span<const u8>(reinterpret_cast<const u8*>(s), ::std::strlen(s))));
+    usize n = ::std::strlen(s);
+    Vec<u8> v = Vec<u8>::with_capacity(n);
+    if (n != 0) ::std::memcpy(v.as_mut_ptr(), s, n);
+    v.set_len(n);
+    return OsString::from_vec(::std::move(v));
 }
 }  // namespace
 
