@@ -39,3 +39,8 @@ extern "C" __attribute__((noinline)) void __kelp_end_short_backtrace(void (*f)(v
     // Keeps this frame on the stack: a tail call would remove the marker.
     __asm__ volatile("" ::: "memory");
 }
+
+extern "C" __attribute__((noinline)) void __kelp_begin_short_backtrace(void (*f)(void*), void* data) {
+    f(data);
+    __asm__ volatile("" ::: "memory");
+}

@@ -28,6 +28,9 @@ KELP_API KelpBacktrace kelp_backtrace_env();
 }  // namespace kelp::std::sys_common::backtrace
 
 extern "C" {
+// Calls f(data). Its frame marks where the program's own code begins (the entry runs main inside
+// it), so that printed backtraces can stop below it.
+KELP_API void __kelp_begin_short_backtrace(void (*f)(void*), void* data);
 // Calls f(data). Its frame marks where the library's panic machinery begins, so that printed
 // backtraces can stop above it.
 KELP_API void __kelp_end_short_backtrace(void (*f)(void*), void* data);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "core/src/panicking/panicking.h"
+#include "std/src/sys/unix/args.h"
+#include "std/src/sys/unix/stack_overflow.h"
 #include "std/src/sys/unix/unix.h"
 
 namespace kelp::std::sys::unix {
@@ -38,5 +40,12 @@ void init() {
     // Writing to a closed pipe then fails with EPIPE instead of ending the process.
     if (::signal(SIGPIPE, SIG_IGN) == SIG_ERR) core::panicking::panic("assertion failed: signal(SIGPIPE, SIG_IGN) != SIG_ERR");
 }
+
+void cleanup() {
+    args::cleanup();
+    stack_overflow::cleanup();
+}
+
+void abort_internal() { ::abort(); }
 
 }  // namespace kelp::std::sys::unix

@@ -12,6 +12,11 @@ namespace kelp::std::sys::unix {
 // "/dev/null" (the process aborts when that fails), and SIGPIPE is ignored so that writing to a
 // closed pipe reports EPIPE.
 KELP_API void init();
+// Platform clean-up at shutdown: forgets the captured arguments, then releases the main thread's
+// alternate signal stack (only when called on the main thread, whose stack it is).
+KELP_API void cleanup();
+// Ends the process at once through the C library's `abort` (SIGABRT), without clean-up.
+[[noreturn]] KELP_API void abort_internal();
 
 // The category of a Linux error number; numbers without a category give `Other`.
 KELP_API io::ErrorKind decode_error_kind(i32 errno_value);
