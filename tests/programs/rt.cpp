@@ -95,7 +95,7 @@ int real_main(int argc, char** argv) {
         ::close(p[0]);
         ssize_t w = ::write(p[1], "x", 1);
         auto e = kelp::std::io::Error::last_os_error();
-        say(w == -1 ? KELP_FORMAT("{:?} {}\n", e.kind(), e).as_str().view().data() : "written\n");
+        say(w == -1 ? std::string(KELP_FORMAT("{:?} {}\n", e.kind(), e).as_str().view()) : "written\n");
         return 0;
     }
     if (mode == "at_exit") {

@@ -5,7 +5,29 @@
 #include "std/src/sys/unix/unix.h"
 #include "std/src/sys_common/sys_common.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KELP_WITH_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELP_WITH_LSAN 1
+#endif
+#endif
+#ifdef KELP_WITH_LSAN
+#include <sanitizer/lsan_interface.h>
+#define KELP_LSAN_IGNORE(p) __lsan_ignore_object(p)
+#else
+#define KELP_LSAN_IGNORE(p) (void)(p)
+#endif
+
 namespace kelp::std::rt {
+
+namespace {
+// Forgets a payload on purpose (its drop already panicked once): the leak checker is told so.
+void leak(Box<Any> payload) {
+    void* p = payload.into_raw();
+    KELP_LSAN_IGNORE(p);
+}
+}  // namespace
 
 isize lang_start_internal(MainFn main, isize, const u8* const*) {
     sys::unix::init();
@@ -21,7 +43,7 @@ isize lang_start_internal(MainFn main, isize, const u8* const*) {
         // status into an abort. A payload whose drop panics is leaked, with its own payload.
         Box<Any> payload = ::std::move(r).unwrap_err_unchecked();
         Result<Unit, Box<Any>> dropped = panicking::try_([&] { Box<Any> gone = ::std::move(payload); });
-        if (dropped.is_err()) (void)::std::move(dropped).unwrap_err_unchecked().into_raw();
+        if (dropped.is_err()) leak(::std::move(dropped).unwrap_err_unchecked());
     }
     sys_common::unique_thread_exit();
     return status;
