@@ -69,3 +69,29 @@ TEST(StrCase, CapacityStartsAtTheInputLength) {
 }
 
 }  // namespace
+
+namespace {
+
+using kelp::alloc::str::replace;
+using kelp::alloc::str::replacen;
+
+TEST(StrReplace, EveryPatternKindAndCount) {
+    struct Case {
+        String got;
+        str want;
+    } cases[] = {
+        {replace("a-b-c", "-", "+"), "a+b+c"},
+        {replace("aaaa", "aa", "b"), "bb"},
+        {replace("aaa", "aa", "b"), "ba"},
+        {replace("abc", "", "-"), "-a-b-c-"},
+        {replace("h\u00e9llo", U'\u00e9', "e"), "hello"},
+        {replace("a1b22", [](char32_t c) { return c >= U'0' && c <= U'9'; }, "#"), "a#b##"},
+        {replace("nothing", "x", "y"), "nothing"},
+        {replace("", "x", "y"), ""},
+        {replacen("a,b,c,d", ",", ";", 2), "a;b;c,d"},
+        {replacen("a,b", ',', ";", 0), "a,b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got.as_str(), c.want);
+}
+
+}  // namespace

@@ -141,4 +141,12 @@ String to_lowercase(::kelp::str s) { return map_case<true>(s); }
 
 String to_uppercase(::kelp::str s) { return map_case<false>(s); }
 
+String replace(::kelp::str s, ::kelp::str from, ::kelp::str to) {
+    return detail::replace_matches(core::str::pattern::StrSearcher(s, from), to, ~usize{0});
+}
+
+String replacen(::kelp::str s, ::kelp::str from, ::kelp::str to, usize count) {
+    return detail::replace_matches(core::str::pattern::StrSearcher(s, from), to, count);
+}
+
 }  // namespace kelp::alloc::str

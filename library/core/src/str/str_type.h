@@ -4,6 +4,8 @@
 #include <compare>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "core/src/primitive.h"
 
@@ -41,6 +43,26 @@ class str;
 namespace core::panic {
 struct Location;
 }
+namespace core::option {
+template <class T>
+class Option;
+}
+namespace core::str::pattern {
+class StrSearcher;
+// A pattern other than text: a character (`char32_t`, or an ASCII `char`), a set of characters
+// (anything that converts to a span of `char32_t`), or a predicate `bool(char32_t)`. Text
+// patterns (literals, `str`, `String`) take the `str` overloads instead.
+template <class P>
+concept CharPattern =
+    !::std::is_convertible_v<const P&, ::kelp::str> &&
+    (::std::is_same_v<P, char32_t> || ::std::is_same_v<P, char> ||
+     ::std::is_convertible_v<const P&, ::std::span<const char32_t>> || ::std::is_invocable_r_v<bool, P&, char32_t>);
+// The searcher type of a character pattern; defined in "core/src/str/pattern.h".
+template <class P>
+struct SearcherOf;
+template <class P>
+using searcher_t = typename SearcherOf<P>::type;
+}  // namespace core::str::pattern
 namespace core::str {
 // Panics with the message that says why text[begin..end] is not a valid slice: an index out of
 // bounds, begin > end, or an index inside a character. Never returns.
@@ -49,6 +71,26 @@ namespace iter {
 class Chars;
 class CharIndices;
 class EncodeUtf16;
+template <class S>
+class Split;
+template <class S>
+class RSplit;
+template <class S>
+class SplitTerminator;
+template <class S>
+class RSplitTerminator;
+template <class S>
+class SplitN;
+template <class S>
+class RSplitN;
+template <class S>
+class Matches;
+template <class S>
+class RMatches;
+template <class S>
+class MatchIndices;
+template <class S>
+class RMatchIndices;
 }  // namespace iter
 }  // namespace core::str
 
@@ -126,6 +168,97 @@ public:
     core::str::iter::CharIndices char_indices() const;
     core::str::iter::EncodeUtf16 encode_utf16() const;
     usize char_count() const;
+
+    // Pattern operations, defined in "core/src/str/iter.h". Each takes a text (the `str`
+    // overload) or a character pattern (see `core::str::pattern::CharPattern`). Text patterns
+    // are searched with the Two-Way algorithm; matches never overlap, and the empty text matches
+    // at every character boundary. Byte positions are returned.
+
+    // Whether the pattern occurs in the text.
+    bool contains(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    bool contains(const P& pat) const;
+    // Whether the text begins (ends) with the pattern.
+    bool starts_with(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    bool starts_with(const P& pat) const;
+    bool ends_with(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    bool ends_with(const P& pat) const;
+    // The start of the first (last) match, or none.
+    core::option::Option<usize> find(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::option::Option<usize> find(const P& pat) const;
+    core::option::Option<usize> rfind(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::option::Option<usize> rfind(const P& pat) const;
+
+    // The pieces between matches, from the front (back); a match at either end gives an empty
+    // piece there, so "a,b," split on ',' yields "a", "b" and "".
+    core::str::iter::Split<core::str::pattern::StrSearcher> split(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::Split<core::str::pattern::searcher_t<P>> split(const P& pat) const;
+    core::str::iter::RSplit<core::str::pattern::StrSearcher> rsplit(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::RSplit<core::str::pattern::searcher_t<P>> rsplit(const P& pat) const;
+    // As `split` (`rsplit`), without the empty piece after a final match.
+    core::str::iter::SplitTerminator<core::str::pattern::StrSearcher> split_terminator(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::SplitTerminator<core::str::pattern::searcher_t<P>> split_terminator(const P& pat) const;
+    core::str::iter::RSplitTerminator<core::str::pattern::StrSearcher> rsplit_terminator(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::RSplitTerminator<core::str::pattern::searcher_t<P>> rsplit_terminator(const P& pat) const;
+    // At most n pieces from the front (back); the last one is the unsplit rest.
+    core::str::iter::SplitN<core::str::pattern::StrSearcher> splitn(usize n, str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::SplitN<core::str::pattern::searcher_t<P>> splitn(usize n, const P& pat) const;
+    core::str::iter::RSplitN<core::str::pattern::StrSearcher> rsplitn(usize n, str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::RSplitN<core::str::pattern::searcher_t<P>> rsplitn(usize n, const P& pat) const;
+    // The text before and after the first (last) match; none without a match.
+    core::option::Option<::std::pair<str, str>> split_once(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::option::Option<::std::pair<str, str>> split_once(const P& pat) const;
+    core::option::Option<::std::pair<str, str>> rsplit_once(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::option::Option<::std::pair<str, str>> rsplit_once(const P& pat) const;
+
+    // The matched texts (with their byte offsets), from the front (back).
+    core::str::iter::Matches<core::str::pattern::StrSearcher> matches(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::Matches<core::str::pattern::searcher_t<P>> matches(const P& pat) const;
+    core::str::iter::RMatches<core::str::pattern::StrSearcher> rmatches(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::RMatches<core::str::pattern::searcher_t<P>> rmatches(const P& pat) const;
+    core::str::iter::MatchIndices<core::str::pattern::StrSearcher> match_indices(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::MatchIndices<core::str::pattern::searcher_t<P>> match_indices(const P& pat) const;
+    core::str::iter::RMatchIndices<core::str::pattern::StrSearcher> rmatch_indices(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::str::iter::RMatchIndices<core::str::pattern::searcher_t<P>> rmatch_indices(const P& pat) const;
+
+    // The text without any number of leading and/or trailing matches.
+    str trim_matches(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    str trim_matches(const P& pat) const;
+    str trim_start_matches(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    str trim_start_matches(const P& pat) const;
+    str trim_end_matches(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    str trim_end_matches(const P& pat) const;
+    // The text after one leading (before one trailing) match; none when it does not start (end)
+    // with one.
+    core::option::Option<str> strip_prefix(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::option::Option<str> strip_prefix(const P& pat) const;
+    core::option::Option<str> strip_suffix(str pat) const;
+    template <core::str::pattern::CharPattern P>
+    core::option::Option<str> strip_suffix(const P& pat) const;
+    // The text without leading and/or trailing White_Space characters.
+    str trim() const;
+    str trim_start() const;
+    str trim_end() const;
 
     friend constexpr bool operator==(str a, str b) { return a.view() == b.view(); }
     friend constexpr ::std::strong_ordering operator<=>(str a, str b) {

@@ -1,8 +1,7 @@
 #include "std/src/io/streams.h"
 
-#include <cstring>
-
 #include "core/src/str/converts.h"
+#include "std/src/sys/unix/memchr.h"
 
 namespace kelp::std::io {
 
@@ -161,9 +160,9 @@ Result<usize> BufRead::read_until(u8 delimiter, Vec<u8>& buf) {
                 return Err(::std::move(r).unwrap_err_unchecked());
             }
             ::std::span<const u8> avail = r.value();
-            const void* hit = avail.empty() ? nullptr : ::std::memchr(avail.data(), delimiter, avail.size());
-            if (hit != nullptr) {
-                used = static_cast<usize>(static_cast<const u8*>(hit) - avail.data()) + 1;
+            Option<usize> hit = sys::unix::memchr::memchr(delimiter, avail);
+            if (hit.is_some()) {
+                used = *hit + 1;
                 done = true;
             } else {
                 used = avail.size();

@@ -1,0 +1,353 @@
+#include "core/src/str/pattern.h"
+
+#include <cstring>
+
+namespace kelp::core::str::pattern {
+
+namespace {
+
+// The start and period of the maximal suffix of arr under the byte order (or its reverse when
+// order_greater): one pass, constant space.
+::std::pair<usize, usize> maximal_suffix(const u8* arr, usize n, bool order_greater) {
+    usize left = 0, right = 1, offset = 0, period = 1;
+    while (right + offset < n) {
+        u8 a = arr[right + offset];
+        u8 b = arr[left + offset];
+        if (order_greater ? a > b : a < b) {
+            right += offset + 1;
+            offset = 0;
+            period = right - left;
+        } else if (a == b) {
+            if (offset + 1 == period) {
+                right += offset + 1;
+                offset = 0;
+            } else {
+                ++offset;
+            }
+        } else {
+            left = right;
+            right += 1;
+            offset = 0;
+            period = 1;
+        }
+    }
+    return {left, period};
+}
+
+// The maximal suffix of the reversed array, as a length from the end; stops once the period
+// found equals the needle's known period, beyond which nothing can change.
+usize reverse_maximal_suffix(const u8* arr, usize n, usize known_period, bool order_greater) {
+    usize left = 0, right = 1, offset = 0, period = 1;
+    while (right + offset < n) {
+        u8 a = arr[n - 1 - (right + offset)];
+        u8 b = arr[n - 1 - (left + offset)];
+        if (order_greater ? a > b : a < b) {
+            right += offset + 1;
+            offset = 0;
+            period = right - left;
+        } else if (a == b) {
+            if (offset + 1 == period) {
+                right += offset + 1;
+                offset = 0;
+            } else {
+                ++offset;
+            }
+        } else {
+            left = right;
+            right += 1;
+            offset = 0;
+            period = 1;
+        }
+        if (period == known_period) break;
+    }
+    return left;
+}
+
+u64 byteset_of(const u8* p, usize n) {
+    u64 set = 0;
+    for (usize i = 0; i < n; ++i) set |= u64{1} << (p[i] & 63);
+    return set;
+}
+
+inline bool in_byteset(u64 set, u8 b) { return ((set >> (b & 63)) & 1) != 0; }
+
+// One forward search. With REJECTS every shift is reported as a rejected stretch (for the
+// stepping interface); without, the search runs to the next match. LONG selects the
+// long-period variant, which keeps no memory.
+template <bool LONG, bool REJECTS>
+SearchStep two_way_next(TwoWaySearcher& s, const u8* hay, usize hay_len, const u8* needle, usize n) {
+    for (;;) {
+        usize old = s.position;
+        if (n - 1 >= hay_len - s.position) {
+            s.position = hay_len;
+            if (REJECTS && old < hay_len) return SearchStep::Reject(old, hay_len);
+            return SearchStep::Done();
+        }
+        const u8* window = hay + s.position;
+        // The byte under the needle's last position cannot occur in it: skip the whole needle.
+        if (!in_byteset(s.byteset, window[n - 1])) {
+            s.position += n;
+            if (!LONG) s.memory = 0;
+            if (REJECTS) return SearchStep::Reject(old, s.position);
+            continue;
+        }
+        // The right part v, left to right, skipping what the memory says already matches.
+        usize i = LONG ? s.crit_pos : (s.crit_pos > s.memory ? s.crit_pos : s.memory);
+        while (i < n && needle[i] == window[i]) ++i;
+        if (i < n) {
+            s.position += i - s.crit_pos + 1;
+            if (!LONG) s.memory = 0;
+            if (REJECTS) return SearchStep::Reject(old, s.position);
+            continue;
+        }
+        // The left part u, right to left.
+        usize lo = LONG ? 0 : s.memory;
+        usize j = s.crit_pos;
+        while (j > lo && needle[j - 1] == window[j - 1]) --j;
+        if (j > lo) {
+            s.position += s.period;
+            if (!LONG) s.memory = n - s.period;
+            if (REJECTS) return SearchStep::Reject(old, s.position);
+            continue;
+        }
+        usize at = s.position;
+        // Matches never overlap: continue after this one.
+        s.position += n;
+        if (!LONG) s.memory = 0;
+        return SearchStep::Match(at, at + n);
+    }
+}
+
+// The mirror image of `two_way_next`: the needle is tried ending at `end`, the left part of
+// the backward factorisation first (right to left), then the rest (left to right); the memory
+// counts needle bytes from `memory_back` to the end that are known to match.
+template <bool LONG, bool REJECTS>
+SearchStep two_way_next_back(TwoWaySearcher& s, const u8* hay, const u8* needle, usize n) {
+    for (;;) {
+        usize old = s.end;
+        if (s.end < n) {
+            s.end = 0;
+            if (REJECTS && old > 0) return SearchStep::Reject(0, old);
+            return SearchStep::Done();
+        }
+        const u8* window = hay + (s.end - n);
+        if (!in_byteset(s.byteset, window[0])) {
+            s.end -= n;
+            if (!LONG) s.memory_back = n;
+            if (REJECTS) return SearchStep::Reject(s.end, old);
+            continue;
+        }
+        usize hi = LONG ? s.crit_pos_back : (s.crit_pos_back < s.memory_back ? s.crit_pos_back : s.memory_back);
+        usize i = hi;
+        while (i > 0 && needle[i - 1] == window[i - 1]) --i;
+        if (i > 0) {
+            s.end -= s.crit_pos_back - (i - 1);
+            if (!LONG) s.memory_back = n;
+            if (REJECTS) return SearchStep::Reject(s.end, old);
+            continue;
+        }
+        usize top = LONG ? n : s.memory_back;
+        usize j = s.crit_pos_back;
+        while (j < top && needle[j] == window[j]) ++j;
+        if (j < top) {
+            s.end -= s.period;
+            if (!LONG) s.memory_back = s.period;
+            if (REJECTS) return SearchStep::Reject(s.end, old);
+            continue;
+        }
+        usize to = s.end;
+        s.end -= n;
+        if (!LONG) s.memory_back = n;
+        return SearchStep::Match(to - n, to);
+    }
+}
+
+SearchStep empty_next(EmptyNeedle& e, ::kelp::str hay) {
+    if (e.is_finished) return SearchStep::Done();
+    bool is_match = e.is_match_fw;
+    e.is_match_fw = !e.is_match_fw;
+    usize at = e.position;
+    if (is_match) return SearchStep::Match(at, at);
+    if (at >= hay.len()) {
+        e.is_finished = true;
+        return SearchStep::Done();
+    }
+    e.position += validations::utf8_char_width(hay.byte(at));
+    return SearchStep::Reject(at, e.position);
+}
+
+SearchStep empty_next_back(EmptyNeedle& e, ::kelp::str hay) {
+    if (e.is_finished) return SearchStep::Done();
+    bool is_match = e.is_match_bw;
+    e.is_match_bw = !e.is_match_bw;
+    usize to = e.end;
+    if (is_match) return SearchStep::Match(to, to);
+    if (to == 0) {
+        e.is_finished = true;
+        return SearchStep::Done();
+    }
+    usize at = to - 1;
+    while (!hay.is_char_boundary(at)) --at;
+    e.end = at;
+    return SearchStep::Reject(at, to);
+}
+
+template <class Step>
+Option<ByteRange> first_kind(Step&& step, SearchStep::Kind want) {
+    for (;;) {
+        SearchStep s = step();
+        if (s.kind() == want) return s.range();
+        if (s.is_done()) return None;
+    }
+}
+
+}  // namespace
+
+TwoWaySearcher TwoWaySearcher::new_(::std::span<const u8> needle_bytes, usize haystack_len) {
+    const u8* needle = needle_bytes.data();
+    usize n = needle_bytes.size();
+    auto [i0, p0] = maximal_suffix(needle, n, false);
+    auto [i1, p1] = maximal_suffix(needle, n, true);
+    auto [crit_pos, period] = i0 > i1 ? ::std::pair{i0, p0} : ::std::pair{i1, p1};
+
+    TwoWaySearcher s{};
+    s.position = 0;
+    s.end = haystack_len;
+    // Short period: u is a suffix of the needle's first period, so a shift by the period keeps
+    // n - period bytes known to match.
+    if (crit_pos == 0 || ::std::memcmp(needle, needle + period, crit_pos) == 0) {
+        usize back0 = reverse_maximal_suffix(needle, n, period, false);
+        usize back1 = reverse_maximal_suffix(needle, n, period, true);
+        s.crit_pos = crit_pos;
+        s.crit_pos_back = n - (back0 > back1 ? back0 : back1);
+        s.period = period;
+        s.byteset = byteset_of(needle, period);
+        s.memory = 0;
+        s.memory_back = n;
+    } else {
+        s.crit_pos = crit_pos;
+        s.crit_pos_back = crit_pos;
+        s.period = (crit_pos > n - crit_pos ? crit_pos : n - crit_pos) + 1;
+        s.byteset = byteset_of(needle, n);
+        s.memory = LONG_PERIOD;
+        s.memory_back = LONG_PERIOD;
+    }
+    return s;
+}
+
+StrSearcher::StrSearcher(::kelp::str haystack, ::kelp::str needle)
+    : haystack_(haystack), needle_(needle), empty_(needle.is_empty()) {
+    if (empty_)
+        state_.empty = EmptyNeedle{0, haystack.len(), true, true, false};
+    else
+        state_.two_way = TwoWaySearcher::new_(needle.as_bytes(), haystack.len());
+}
+
+SearchStep StrSearcher::next() {
+    if (empty_) return empty_next(state_.empty, haystack_);
+    TwoWaySearcher& s = state_.two_way;
+    bool is_long = s.is_long_period();
+    const u8* hay = haystack_.as_ptr();
+    SearchStep step = is_long ? two_way_next<true, true>(s, hay, haystack_.len(), needle_.as_ptr(), needle_.len())
+                              : two_way_next<false, true>(s, hay, haystack_.len(), needle_.as_ptr(), needle_.len());
+    if (!step.is_reject()) return step;
+    // A shift may land inside a character; no match starts there, so the stretch extends to the
+    // next boundary (and the memory, which holds only for the exact shift, is dropped).
+    usize b = step.end();
+    while (!haystack_.is_char_boundary(b)) ++b;
+    if (b != s.position) {
+        s.position = b;
+        if (!is_long) s.memory = 0;
+    }
+    return SearchStep::Reject(step.start(), b);
+}
+
+Option<ByteRange> StrSearcher::next_match() {
+    if (empty_) return first_kind([this] { return empty_next(state_.empty, haystack_); }, SearchStep::Kind::Match);
+    TwoWaySearcher& s = state_.two_way;
+    const u8* hay = haystack_.as_ptr();
+    SearchStep step = s.is_long_period()
+                          ? two_way_next<true, false>(s, hay, haystack_.len(), needle_.as_ptr(), needle_.len())
+                          : two_way_next<false, false>(s, hay, haystack_.len(), needle_.as_ptr(), needle_.len());
+    if (step.is_match()) return step.range();
+    return None;
+}
+
+Option<ByteRange> StrSearcher::next_reject() {
+    return first_kind([this] { return next(); }, SearchStep::Kind::Reject);
+}
+
+SearchStep StrSearcher::next_back() {
+    if (empty_) return empty_next_back(state_.empty, haystack_);
+    TwoWaySearcher& s = state_.two_way;
+    bool is_long = s.is_long_period();
+    const u8* hay = haystack_.as_ptr();
+    SearchStep step = is_long ? two_way_next_back<true, true>(s, hay, needle_.as_ptr(), needle_.len())
+                              : two_way_next_back<false, true>(s, hay, needle_.as_ptr(), needle_.len());
+    if (!step.is_reject()) return step;
+    usize a = step.start();
+    while (!haystack_.is_char_boundary(a)) --a;
+    if (a != s.end) {
+        s.end = a;
+        if (!is_long) s.memory_back = needle_.len();
+    }
+    return SearchStep::Reject(a, step.end());
+}
+
+Option<ByteRange> StrSearcher::next_match_back() {
+    if (empty_)
+        return first_kind([this] { return empty_next_back(state_.empty, haystack_); }, SearchStep::Kind::Match);
+    TwoWaySearcher& s = state_.two_way;
+    const u8* hay = haystack_.as_ptr();
+    SearchStep step = s.is_long_period() ? two_way_next_back<true, false>(s, hay, needle_.as_ptr(), needle_.len())
+                                         : two_way_next_back<false, false>(s, hay, needle_.as_ptr(), needle_.len());
+    if (step.is_match()) return step.range();
+    return None;
+}
+
+Option<ByteRange> StrSearcher::next_reject_back() {
+    return first_kind([this] { return next_back(); }, SearchStep::Kind::Reject);
+}
+
+Option<ByteRange> CharSearcher::next_match() {
+    const u8* bytes = haystack_.as_ptr();
+    usize size = utf8_size_;
+    u8 last = utf8_encoded_[size - 1];
+    for (;;) {
+        Option<usize> hit = slice::memchr::memchr(last, {bytes + finger_, finger_back_ - finger_});
+        if (hit.is_none()) {
+            finger_ = finger_back_;
+            return None;
+        }
+        finger_ += *hit + 1;
+        // The finger may now sit inside a character; only the byte search uses it until a match.
+        if (finger_ >= size) {
+            usize found = finger_ - size;
+            if (size == 1 || ::std::memcmp(bytes + found, utf8_encoded_, size) == 0) return ByteRange{found, finger_};
+        }
+    }
+}
+
+Option<ByteRange> CharSearcher::next_match_back() {
+    const u8* bytes = haystack_.as_ptr();
+    usize size = utf8_size_;
+    u8 last = utf8_encoded_[size - 1];
+    for (;;) {
+        Option<usize> hit = slice::memchr::memrchr(last, {bytes + finger_, finger_back_ - finger_});
+        if (hit.is_none()) {
+            finger_back_ = finger_;
+            return None;
+        }
+        usize to = finger_ + *hit + 1;
+        if (to - finger_ >= size) {
+            usize found = to - size;
+            if (size == 1 || ::std::memcmp(bytes + found, utf8_encoded_, size) == 0) {
+                finger_back_ = found;
+                return ByteRange{found, to};
+            }
+        }
+        finger_back_ = to - 1;
+    }
+}
+
+}  // namespace kelp::core::str::pattern

@@ -1,0 +1,577 @@
+// The pattern operations of `str` (contains, find, split, trim, ...) and the iterators they
+// return: `Split` and its relatives over the shared `SplitInternal`, `Matches` and
+// `MatchIndices`. Every operation is written once over a searcher; `into_searcher` picks it.
+#pragma once
+
+#include <cstring>
+#include <utility>
+
+#include "core/src/char/methods.h"
+#include "core/src/str/pattern.h"
+
+namespace kelp::core::str::iter {
+
+namespace detail {
+// text[a..b] for offsets a searcher reported (always character boundaries).
+inline ::kelp::str sub(::kelp::str text, usize a, usize b) {
+    return ::kelp::str::from_utf8_unchecked(text.data() + a, b - a);
+}
+}  // namespace detail
+
+// The state shared by the splitting iterators: the unsplit remainder start..end of the
+// searcher's haystack, whether an empty piece after the last match is produced, and whether the
+// iterator is exhausted.
+template <class S>
+class SplitInternal {
+public:
+    SplitInternal(S matcher_, bool allow_trailing_empty_)
+        : start(0), end(matcher_.haystack().len()), matcher(static_cast<S&&>(matcher_)),
+          allow_trailing_empty(allow_trailing_empty_), finished(false) {}
+
+    // The piece before the next match; after the last match, the rest (unless it is empty and
+    // trailing empties are not allowed).
+    Option<::kelp::str> next() {
+        if (finished) return None;
+        ::kelp::str text = matcher.haystack();
+        Option<pattern::ByteRange> m = matcher.next_match();
+        if (m.is_some()) {
+            ::kelp::str piece = detail::sub(text, start, m->first);
+            start = m->second;
+            return piece;
+        }
+        return get_end();
+    }
+    // The piece after the previous match from the back. An empty piece at the very end is
+    // skipped when trailing empties are not allowed.
+    Option<::kelp::str> next_back() {
+        if (finished) return None;
+        if (!allow_trailing_empty) {
+            allow_trailing_empty = true;
+            Option<::kelp::str> last = next_back();
+            if (last.is_some() && !last->is_empty()) return last;
+            if (finished) return None;
+        }
+        ::kelp::str text = matcher.haystack();
+        Option<pattern::ByteRange> m = matcher.next_match_back();
+        if (m.is_some()) {
+            ::kelp::str piece = detail::sub(text, m->second, end);
+            end = m->first;
+            return piece;
+        }
+        finished = true;
+        return detail::sub(text, start, end);
+    }
+    // The unsplit rest, once: empty counts only when trailing empties are allowed.
+    Option<::kelp::str> get_end() {
+        if (!finished && (allow_trailing_empty || start < end)) {
+            finished = true;
+            return detail::sub(matcher.haystack(), start, end);
+        }
+        return None;
+    }
+    // The text not yet split; none once exhausted.
+    Option<::kelp::str> remainder() const {
+        if (finished) return None;
+        return detail::sub(matcher.haystack(), start, end);
+    }
+
+    usize start;
+    usize end;
+    S matcher;
+    bool allow_trailing_empty;
+    bool finished;
+};
+
+// The pieces between matches, from the front; `next_back` (for searchers whose directions may
+// be mixed) takes them from the back.
+template <class S>
+class Split : public RangeFor<Split<S>> {
+public:
+    explicit Split(S matcher) : inner_(static_cast<S&&>(matcher), true) {}
+    Option<::kelp::str> next() { return inner_.next(); }
+    Option<::kelp::str> next_back()
+        requires S::double_ended
+    {
+        return inner_.next_back();
+    }
+    Option<::kelp::str> remainder() const { return inner_.remainder(); }
+    const SplitInternal<S>& internal() const { return inner_; }
+
+private:
+    SplitInternal<S> inner_;
+};
+
+// The pieces between matches, from the back.
+template <class S>
+class RSplit : public RangeFor<RSplit<S>> {
+public:
+    explicit RSplit(S matcher) : inner_(static_cast<S&&>(matcher), true) {}
+    Option<::kelp::str> next() { return inner_.next_back(); }
+    Option<::kelp::str> next_back()
+        requires S::double_ended
+    {
+        return inner_.next();
+    }
+    Option<::kelp::str> remainder() const { return inner_.remainder(); }
+    const SplitInternal<S>& internal() const { return inner_; }
+
+private:
+    SplitInternal<S> inner_;
+};
+
+// As `Split`, without an empty piece after a final match.
+template <class S>
+class SplitTerminator : public RangeFor<SplitTerminator<S>> {
+public:
+    explicit SplitTerminator(S matcher) : inner_(static_cast<S&&>(matcher), false) {}
+    Option<::kelp::str> next() { return inner_.next(); }
+    Option<::kelp::str> next_back()
+        requires S::double_ended
+    {
+        return inner_.next_back();
+    }
+    Option<::kelp::str> remainder() const { return inner_.remainder(); }
+    const SplitInternal<S>& internal() const { return inner_; }
+
+private:
+    SplitInternal<S> inner_;
+};
+
+// As `RSplit`, without an empty piece after a final match.
+template <class S>
+class RSplitTerminator : public RangeFor<RSplitTerminator<S>> {
+public:
+    explicit RSplitTerminator(S matcher) : inner_(static_cast<S&&>(matcher), false) {}
+    Option<::kelp::str> next() { return inner_.next_back(); }
+    Option<::kelp::str> next_back()
+        requires S::double_ended
+    {
+        return inner_.next();
+    }
+    Option<::kelp::str> remainder() const { return inner_.remainder(); }
+    const SplitInternal<S>& internal() const { return inner_; }
+
+private:
+    SplitInternal<S> inner_;
+};
+
+// At most `count` pieces from the front; the last is the unsplit rest.
+template <class S>
+class SplitN : public RangeFor<SplitN<S>> {
+public:
+    SplitN(S matcher, usize count) : inner_(static_cast<S&&>(matcher), true), count_(count) {}
+    Option<::kelp::str> next() {
+        if (count_ == 0) return None;
+        if (--count_ == 0) return inner_.get_end();
+        return inner_.next();
+    }
+    Option<::kelp::str> remainder() const { return inner_.remainder(); }
+    const SplitInternal<S>& internal() const { return inner_; }
+    usize count() const { return count_; }
+
+private:
+    SplitInternal<S> inner_;
+    usize count_;
+};
+
+// At most `count` pieces from the back; the last is the unsplit rest.
+template <class S>
+class RSplitN : public RangeFor<RSplitN<S>> {
+public:
+    RSplitN(S matcher, usize count) : inner_(static_cast<S&&>(matcher), true), count_(count) {}
+    Option<::kelp::str> next() {
+        if (count_ == 0) return None;
+        if (--count_ == 0) return inner_.get_end();
+        return inner_.next_back();
+    }
+    Option<::kelp::str> remainder() const { return inner_.remainder(); }
+    const SplitInternal<S>& internal() const { return inner_; }
+    usize count() const { return count_; }
+
+private:
+    SplitInternal<S> inner_;
+    usize count_;
+};
+
+// The matched texts from the front (Matches) or the back (RMatches).
+template <class S>
+class Matches : public RangeFor<Matches<S>> {
+public:
+    explicit Matches(S matcher) : matcher_(static_cast<S&&>(matcher)) {}
+    Option<::kelp::str> next() { return take(matcher_.next_match()); }
+    Option<::kelp::str> next_back()
+        requires S::double_ended
+    {
+        return take(matcher_.next_match_back());
+    }
+    const S& matcher() const { return matcher_; }
+
+private:
+    Option<::kelp::str> take(Option<pattern::ByteRange> m) const {
+        if (m.is_none()) return None;
+        return detail::sub(matcher_.haystack(), m->first, m->second);
+    }
+    S matcher_;
+};
+
+template <class S>
+class RMatches : public RangeFor<RMatches<S>> {
+public:
+    explicit RMatches(S matcher) : inner_(static_cast<S&&>(matcher)) {}
+    Option<::kelp::str> next() { return take(inner_.next_match_back()); }
+    Option<::kelp::str> next_back()
+        requires S::double_ended
+    {
+        return take(inner_.next_match());
+    }
+    const S& matcher() const { return inner_; }
+
+private:
+    Option<::kelp::str> take(Option<pattern::ByteRange> m) const {
+        if (m.is_none()) return None;
+        return detail::sub(inner_.haystack(), m->first, m->second);
+    }
+    S inner_;
+};
+
+// The matches with their byte offsets, from the front (MatchIndices) or the back.
+template <class S>
+class MatchIndices : public RangeFor<MatchIndices<S>> {
+public:
+    using Item = ::std::pair<usize, ::kelp::str>;
+    explicit MatchIndices(S matcher) : matcher_(static_cast<S&&>(matcher)) {}
+    Option<Item> next() { return take(matcher_.next_match()); }
+    Option<Item> next_back()
+        requires S::double_ended
+    {
+        return take(matcher_.next_match_back());
+    }
+    const S& matcher() const { return matcher_; }
+
+private:
+    Option<Item> take(Option<pattern::ByteRange> m) const {
+        if (m.is_none()) return None;
+        return Item{m->first, detail::sub(matcher_.haystack(), m->first, m->second)};
+    }
+    S matcher_;
+};
+
+template <class S>
+class RMatchIndices : public RangeFor<RMatchIndices<S>> {
+public:
+    using Item = ::std::pair<usize, ::kelp::str>;
+    explicit RMatchIndices(S matcher) : matcher_(static_cast<S&&>(matcher)) {}
+    Option<Item> next() { return take(matcher_.next_match_back()); }
+    Option<Item> next_back()
+        requires S::double_ended
+    {
+        return take(matcher_.next_match());
+    }
+    const S& matcher() const { return matcher_; }
+
+private:
+    Option<Item> take(Option<pattern::ByteRange> m) const {
+        if (m.is_none()) return None;
+        return Item{m->first, detail::sub(matcher_.haystack(), m->first, m->second)};
+    }
+    S matcher_;
+};
+
+}  // namespace kelp::core::str::iter
+
+namespace kelp::core::str::pattern::detail {
+
+// Each operation once, over any searcher.
+
+template <class S>
+bool is_prefix_of(S s) {
+    SearchStep step = s.next();
+    return step.is_match() && step.start() == 0;
+}
+template <class S>
+bool is_suffix_of(S s) {
+    SearchStep step = s.next_back();
+    return step.is_match() && step.end() == s.haystack().len();
+}
+template <class S>
+Option<usize> find_in(S s) {
+    Option<ByteRange> m = s.next_match();
+    if (m.is_none()) return None;
+    return m->first;
+}
+template <class S>
+Option<usize> rfind_in(S s) {
+    Option<ByteRange> m = s.next_match_back();
+    if (m.is_none()) return None;
+    return m->first;
+}
+inline Option<::std::pair<::kelp::str, ::kelp::str>> split_at_match(::kelp::str text, Option<ByteRange> m) {
+    if (m.is_none()) return None;
+    return ::std::pair{iter::detail::sub(text, 0, m->first), iter::detail::sub(text, m->second, text.len())};
+}
+template <class S>
+::kelp::str trim_start_with(S s) {
+    ::kelp::str text = s.haystack();
+    usize i = text.len();
+    Option<ByteRange> r = s.next_reject();
+    if (r.is_some()) i = r->first;
+    return iter::detail::sub(text, i, text.len());
+}
+template <class S>
+::kelp::str trim_end_with(S s) {
+    ::kelp::str text = s.haystack();
+    usize j = 0;
+    Option<ByteRange> r = s.next_reject_back();
+    if (r.is_some()) j = r->second;
+    return iter::detail::sub(text, 0, j);
+}
+// Both ends with one searcher when its directions may be mixed; otherwise the front first and
+// the back of what remains with a fresh searcher.
+template <class S, class Make>
+::kelp::str trim_both_with(S s, Make&& make) {
+    if constexpr (S::double_ended) {
+        ::kelp::str text = s.haystack();
+        usize i = 0, j = 0;
+        Option<ByteRange> r = s.next_reject();
+        if (r.is_some()) {
+            i = r->first;
+            j = r->second;
+        }
+        Option<ByteRange> rb = s.next_reject_back();
+        if (rb.is_some()) j = rb->second;
+        return iter::detail::sub(text, i, j);
+    } else {
+        return trim_end_with(make(trim_start_with(static_cast<S&&>(s))));
+    }
+}
+template <class S>
+Option<::kelp::str> strip_prefix_with(S s) {
+    SearchStep step = s.next();
+    if (step.is_match() && step.start() == 0) return iter::detail::sub(s.haystack(), step.end(), s.haystack().len());
+    return None;
+}
+template <class S>
+Option<::kelp::str> strip_suffix_with(S s) {
+    SearchStep step = s.next_back();
+    if (step.is_match() && step.end() == s.haystack().len()) return iter::detail::sub(s.haystack(), 0, step.start());
+    return None;
+}
+
+inline bool bytes_at(::kelp::str text, usize at, ::kelp::str pat) {
+    return pat.is_empty() || ::std::memcmp(text.data() + at, pat.data(), pat.len()) == 0;
+}
+// A character's encoding compared with the first or last bytes of a text.
+inline bool char_prefix(::kelp::str text, char32_t c) {
+    u8 buf[4];
+    usize n = char_::encode_utf8_raw(c, buf);
+    return text.len() >= n && ::std::memcmp(text.data(), buf, n) == 0;
+}
+inline bool char_suffix(::kelp::str text, char32_t c) {
+    u8 buf[4];
+    usize n = char_::encode_utf8_raw(c, buf);
+    return text.len() >= n && ::std::memcmp(text.data() + text.len() - n, buf, n) == 0;
+}
+
+struct IsWhitespace {
+    bool operator()(char32_t c) const { return char_::is_whitespace(c); }
+};
+
+}  // namespace kelp::core::str::pattern::detail
+
+namespace kelp {
+
+namespace core::str::pattern::detail {
+template <CharPattern P>
+auto searcher(::kelp::str text, const P& pat) {
+    return into_searcher(text, into_pattern(pat));
+}
+}  // namespace core::str::pattern::detail
+
+inline bool str::contains(str pat) const { return core::str::pattern::StrSearcher(*this, pat).next_match().is_some(); }
+template <core::str::pattern::CharPattern P>
+bool str::contains(const P& pat) const {
+    return core::str::pattern::detail::searcher(*this, pat).next_match().is_some();
+}
+
+inline bool str::starts_with(str pat) const {
+    return pat.len() <= len() && core::str::pattern::detail::bytes_at(*this, 0, pat);
+}
+template <core::str::pattern::CharPattern P>
+bool str::starts_with(const P& pat) const {
+    auto p = core::str::pattern::into_pattern(pat);
+    if constexpr (::std::is_same_v<decltype(p), char32_t>)
+        return core::str::pattern::detail::char_prefix(*this, p);
+    else
+        return core::str::pattern::detail::is_prefix_of(core::str::pattern::into_searcher(*this, p));
+}
+inline bool str::ends_with(str pat) const {
+    return pat.len() <= len() && core::str::pattern::detail::bytes_at(*this, len() - pat.len(), pat);
+}
+template <core::str::pattern::CharPattern P>
+bool str::ends_with(const P& pat) const {
+    auto p = core::str::pattern::into_pattern(pat);
+    if constexpr (::std::is_same_v<decltype(p), char32_t>)
+        return core::str::pattern::detail::char_suffix(*this, p);
+    else
+        return core::str::pattern::detail::is_suffix_of(core::str::pattern::into_searcher(*this, p));
+}
+
+inline Option<usize> str::find(str pat) const {
+    return core::str::pattern::detail::find_in(core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+Option<usize> str::find(const P& pat) const {
+    return core::str::pattern::detail::find_in(core::str::pattern::detail::searcher(*this, pat));
+}
+inline Option<usize> str::rfind(str pat) const {
+    return core::str::pattern::detail::rfind_in(core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+Option<usize> str::rfind(const P& pat) const {
+    return core::str::pattern::detail::rfind_in(core::str::pattern::detail::searcher(*this, pat));
+}
+
+inline core::str::iter::Split<core::str::pattern::StrSearcher> str::split(str pat) const {
+    return core::str::iter::Split<core::str::pattern::StrSearcher>(core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::Split<core::str::pattern::searcher_t<P>> str::split(const P& pat) const {
+    return core::str::iter::Split<core::str::pattern::searcher_t<P>>(core::str::pattern::detail::searcher(*this, pat));
+}
+inline core::str::iter::RSplit<core::str::pattern::StrSearcher> str::rsplit(str pat) const {
+    return core::str::iter::RSplit<core::str::pattern::StrSearcher>(core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::RSplit<core::str::pattern::searcher_t<P>> str::rsplit(const P& pat) const {
+    return core::str::iter::RSplit<core::str::pattern::searcher_t<P>>(core::str::pattern::detail::searcher(*this, pat));
+}
+inline core::str::iter::SplitTerminator<core::str::pattern::StrSearcher> str::split_terminator(str pat) const {
+    return core::str::iter::SplitTerminator<core::str::pattern::StrSearcher>(
+        core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::SplitTerminator<core::str::pattern::searcher_t<P>> str::split_terminator(const P& pat) const {
+    return core::str::iter::SplitTerminator<core::str::pattern::searcher_t<P>>(
+        core::str::pattern::detail::searcher(*this, pat));
+}
+inline core::str::iter::RSplitTerminator<core::str::pattern::StrSearcher> str::rsplit_terminator(str pat) const {
+    return core::str::iter::RSplitTerminator<core::str::pattern::StrSearcher>(
+        core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::RSplitTerminator<core::str::pattern::searcher_t<P>> str::rsplit_terminator(const P& pat) const {
+    return core::str::iter::RSplitTerminator<core::str::pattern::searcher_t<P>>(
+        core::str::pattern::detail::searcher(*this, pat));
+}
+inline core::str::iter::SplitN<core::str::pattern::StrSearcher> str::splitn(usize n, str pat) const {
+    return core::str::iter::SplitN<core::str::pattern::StrSearcher>(core::str::pattern::StrSearcher(*this, pat), n);
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::SplitN<core::str::pattern::searcher_t<P>> str::splitn(usize n, const P& pat) const {
+    return core::str::iter::SplitN<core::str::pattern::searcher_t<P>>(core::str::pattern::detail::searcher(*this, pat),
+                                                                      n);
+}
+inline core::str::iter::RSplitN<core::str::pattern::StrSearcher> str::rsplitn(usize n, str pat) const {
+    return core::str::iter::RSplitN<core::str::pattern::StrSearcher>(core::str::pattern::StrSearcher(*this, pat), n);
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::RSplitN<core::str::pattern::searcher_t<P>> str::rsplitn(usize n, const P& pat) const {
+    return core::str::iter::RSplitN<core::str::pattern::searcher_t<P>>(
+        core::str::pattern::detail::searcher(*this, pat), n);
+}
+inline Option<::std::pair<str, str>> str::split_once(str pat) const {
+    return core::str::pattern::detail::split_at_match(
+        *this, core::str::pattern::StrSearcher(*this, pat).next_match());
+}
+template <core::str::pattern::CharPattern P>
+Option<::std::pair<str, str>> str::split_once(const P& pat) const {
+    return core::str::pattern::detail::split_at_match(
+        *this, core::str::pattern::detail::searcher(*this, pat).next_match());
+}
+inline Option<::std::pair<str, str>> str::rsplit_once(str pat) const {
+    return core::str::pattern::detail::split_at_match(
+        *this, core::str::pattern::StrSearcher(*this, pat).next_match_back());
+}
+template <core::str::pattern::CharPattern P>
+Option<::std::pair<str, str>> str::rsplit_once(const P& pat) const {
+    return core::str::pattern::detail::split_at_match(
+        *this, core::str::pattern::detail::searcher(*this, pat).next_match_back());
+}
+
+inline core::str::iter::Matches<core::str::pattern::StrSearcher> str::matches(str pat) const {
+    return core::str::iter::Matches<core::str::pattern::StrSearcher>(core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::Matches<core::str::pattern::searcher_t<P>> str::matches(const P& pat) const {
+    return core::str::iter::Matches<core::str::pattern::searcher_t<P>>(core::str::pattern::detail::searcher(*this, pat));
+}
+inline core::str::iter::RMatches<core::str::pattern::StrSearcher> str::rmatches(str pat) const {
+    return core::str::iter::RMatches<core::str::pattern::StrSearcher>(core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::RMatches<core::str::pattern::searcher_t<P>> str::rmatches(const P& pat) const {
+    return core::str::iter::RMatches<core::str::pattern::searcher_t<P>>(
+        core::str::pattern::detail::searcher(*this, pat));
+}
+inline core::str::iter::MatchIndices<core::str::pattern::StrSearcher> str::match_indices(str pat) const {
+    return core::str::iter::MatchIndices<core::str::pattern::StrSearcher>(core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::MatchIndices<core::str::pattern::searcher_t<P>> str::match_indices(const P& pat) const {
+    return core::str::iter::MatchIndices<core::str::pattern::searcher_t<P>>(
+        core::str::pattern::detail::searcher(*this, pat));
+}
+inline core::str::iter::RMatchIndices<core::str::pattern::StrSearcher> str::rmatch_indices(str pat) const {
+    return core::str::iter::RMatchIndices<core::str::pattern::StrSearcher>(
+        core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+core::str::iter::RMatchIndices<core::str::pattern::searcher_t<P>> str::rmatch_indices(const P& pat) const {
+    return core::str::iter::RMatchIndices<core::str::pattern::searcher_t<P>>(
+        core::str::pattern::detail::searcher(*this, pat));
+}
+
+inline str str::trim_matches(str pat) const {
+    return core::str::pattern::detail::trim_both_with(core::str::pattern::StrSearcher(*this, pat),
+                                                      [pat](str rest) { return core::str::pattern::StrSearcher(rest, pat); });
+}
+template <core::str::pattern::CharPattern P>
+str str::trim_matches(const P& pat) const {
+    return core::str::pattern::detail::trim_both_with(core::str::pattern::detail::searcher(*this, pat),
+                                                      [&pat](str rest) { return core::str::pattern::detail::searcher(rest, pat); });
+}
+inline str str::trim_start_matches(str pat) const {
+    return core::str::pattern::detail::trim_start_with(core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+str str::trim_start_matches(const P& pat) const {
+    return core::str::pattern::detail::trim_start_with(core::str::pattern::detail::searcher(*this, pat));
+}
+inline str str::trim_end_matches(str pat) const {
+    return core::str::pattern::detail::trim_end_with(core::str::pattern::StrSearcher(*this, pat));
+}
+template <core::str::pattern::CharPattern P>
+str str::trim_end_matches(const P& pat) const {
+    return core::str::pattern::detail::trim_end_with(core::str::pattern::detail::searcher(*this, pat));
+}
+inline Option<str> str::strip_prefix(str pat) const {
+    if (!starts_with(pat)) return None;
+    return from_utf8_unchecked(data() + pat.len(), len() - pat.len());
+}
+template <core::str::pattern::CharPattern P>
+Option<str> str::strip_prefix(const P& pat) const {
+    return core::str::pattern::detail::strip_prefix_with(core::str::pattern::detail::searcher(*this, pat));
+}
+inline Option<str> str::strip_suffix(str pat) const {
+    if (!ends_with(pat)) return None;
+    return from_utf8_unchecked(data(), len() - pat.len());
+}
+template <core::str::pattern::CharPattern P>
+Option<str> str::strip_suffix(const P& pat) const {
+    return core::str::pattern::detail::strip_suffix_with(core::str::pattern::detail::searcher(*this, pat));
+}
+inline str str::trim() const { return trim_matches(core::str::pattern::detail::IsWhitespace{}); }
+inline str str::trim_start() const { return trim_start_matches(core::str::pattern::detail::IsWhitespace{}); }
+inline str str::trim_end() const { return trim_end_matches(core::str::pattern::detail::IsWhitespace{}); }
+
+}  // namespace kelp
