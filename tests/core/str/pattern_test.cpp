@@ -33,6 +33,26 @@ TEST(StrSearcher, AgreesWithNaiveScanOverThreeLetters) { sweep({"a", "b", "c"}, 
 // Shifts that land inside a character are reported up to the next boundary.
 TEST(StrSearcher, AgreesWithNaiveScanOverMultiByteCharacters) { sweep({"a", "\u00e9", "\u20ac"}, 6, 3); }
 
+// Long enough for the vectorised candidate filter, with needles cut from the haystack so that
+// most of them occur.
+TEST(StrSearcher, AgreesWithNaiveScanOnLongRandomTexts) {
+    u32 seed = 7;
+    auto rnd = [&seed](u32 n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+    for (int round = 0; round < 3000; ++round) {
+        u32 letters = 2 + round % 3;
+        std::string hay;
+        for (u32 i = rnd(300); i > 0; --i) hay += static_cast<char>('a' + rnd(letters));
+        std::string needle;
+        if (!hay.empty() && round % 2 == 0) {
+            usize at = rnd(static_cast<u32>(hay.size()));
+            needle = hay.substr(at, 1 + rnd(40));
+        } else {
+            for (u32 i = 1 + rnd(12); i > 0; --i) needle += static_cast<char>('a' + rnd(letters));
+        }
+        ASSERT_EQ(check_str_searcher(hay, needle), "");
+    }
+}
+
 TEST(StrSearcher, LongPeriodicNeedles) {
     struct Case {
         std::string hay, needle;
@@ -52,6 +72,9 @@ TEST(StrSearcher, LongPeriodicNeedles) {
     cases.push_back({fib + fib, fib.substr(3, 150)});
     cases.push_back({"xyz" + std::string(500, 'q') + "zyx", "zyx"});
     cases.push_back({std::string(64, 'b') + "abcabcabd" + "abcabcabc", "abcabcabc"});  // long period
+    // Candidates at every position: the filter gives up part way and the search goes on without it.
+    cases.push_back({std::string(5000, 'a') + "b", "aab"});
+    cases.push_back({std::string(5001, 'a'), "aa"});
     for (const Case& c : cases) EXPECT_EQ(check_str_searcher(c.hay, c.needle), "") << c.needle;
 }
 

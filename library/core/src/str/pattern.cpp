@@ -1,6 +1,11 @@
 #include "core/src/str/pattern.h"
 
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelp::core::str::pattern {
 
@@ -71,17 +76,91 @@ u64 byteset_of(const u8* p, usize n) {
 
 inline bool in_byteset(u64 set, u8 b) { return ((set >> (b & 63)) & 1) != 0; }
 
+// How common a byte is in typical text and binary data, higher meaning more common. The
+// prefilter looks for the two rarest bytes of the needle; a wrong guess costs speed only.
+constexpr ::std::array<u8, 256> BYTE_RANK = [] {
+    ::std::array<u8, 256> r{};
+    for (usize b = 0; b < 256; ++b) r[b] = b < 0x20 ? 40 : b < 0x80 ? 120 : b < 0xC0 ? 100 : 90;
+    const char* by_frequency = " etaoinsrhldcumfpgwybvkxjqz";
+    for (usize i = 0; by_frequency[i]; ++i) r[static_cast<u8>(by_frequency[i])] = static_cast<u8>(255 - 3 * i);
+    const char* upper = "ETAOINSRHLDCUMFPGWYBVKXJQZ";
+    for (usize i = 0; upper[i]; ++i) r[static_cast<u8>(upper[i])] = static_cast<u8>(170 - 2 * i);
+    for (char c : {'.', ',', '\n', '0', '1', '2', '-', '/', '_', ':', '=', '"', '\''}) r[static_cast<u8>(c)] = 180;
+    r[0x00] = 200;
+    r[0xFF] = 130;
+    r['\t'] = 150;
+    return r;
+}();
+
+// The first position q in [from, last] at which the haystack holds the needle's two rare bytes
+// at their offsets, or NONE. Sixteen positions per step with SSE2.
+constexpr usize NONE = ~usize{0};
+usize prefilter_find(const StrSearcher::Prefilter& pf, const u8* hay, usize hay_len, usize from, usize last) {
+    usize q = from;
+    const u8* p1 = hay + pf.offset1;
+    const u8* p2 = hay + pf.offset2;
+#if defined(__SSE2__)
+    const __m128i v1 = _mm_set1_epi8(static_cast<char>(pf.byte1));
+    const __m128i v2 = _mm_set1_epi8(static_cast<char>(pf.byte2));
+    // Loads stay inside the haystack: the later offset plus the block must fit.
+    usize simd_end = hay_len - pf.offset2;
+    auto block = [&](usize at) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + at));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + at));
+        return static_cast<u32>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, v1), _mm_cmpeq_epi8(b, v2))));
+    };
+    while (q + 32 <= simd_end) {
+        u32 lo = block(q), hi = block(q + 16);
+        if ((lo | hi) != 0) {
+            usize hit = q + static_cast<usize>(__builtin_ctz(lo | (hi << 16)));
+            return hit <= last ? hit : NONE;
+        }
+        q += 32;
+    }
+    if (q + 16 <= simd_end) {
+        if (u32 m = block(q); m != 0) {
+            usize hit = q + static_cast<usize>(__builtin_ctz(m));
+            return hit <= last ? hit : NONE;
+        }
+        q += 16;
+    }
+#endif
+    for (; q <= last; ++q)
+        if (p1[q] == pf.byte1 && p2[q] == pf.byte2) return q;
+    return NONE;
+}
+
 // One forward search. With REJECTS every shift is reported as a rejected stretch (for the
 // stepping interface); without, the search runs to the next match. LONG selects the
 // long-period variant, which keeps no memory.
 template <bool LONG, bool REJECTS>
-SearchStep two_way_next(TwoWaySearcher& s, const u8* hay, usize hay_len, const u8* needle, usize n) {
+SearchStep two_way_next(TwoWaySearcher& s, const u8* hay, usize hay_len, const u8* needle, usize n,
+                        StrSearcher::Prefilter* pf = nullptr) {
     for (;;) {
         usize old = s.position;
         if (n - 1 >= hay_len - s.position) {
             s.position = hay_len;
             if (REJECTS && old < hay_len) return SearchStep::Reject(old, hay_len);
             return SearchStep::Done();
+        }
+        // Positions without the rare bytes hold no match: jump to the next that has them, and
+        // give up on the filter when it keeps landing where the search already is.
+        if (!REJECTS && pf != nullptr && pf->enabled) {
+            usize q = prefilter_find(*pf, hay, hay_len, s.position, hay_len - n);
+            if (q == NONE) {
+                s.position = hay_len;
+                return SearchStep::Done();
+            }
+            pf->skipped += q - s.position;
+            if (++pf->calls == 64) {
+                pf->enabled = pf->skipped >= 64 * 16;
+                pf->calls = 0;
+                pf->skipped = 0;
+            }
+            if (q != s.position) {
+                s.position = q;
+                if (!LONG) s.memory = 0;
+            }
         }
         const u8* window = hay + s.position;
         // The byte under the needle's last position cannot occur in it: skip the whole needle.
@@ -236,11 +315,23 @@ TwoWaySearcher TwoWaySearcher::new_(::std::span<const u8> needle_bytes, usize ha
 }
 
 StrSearcher::StrSearcher(::kelp::str haystack, ::kelp::str needle)
-    : haystack_(haystack), needle_(needle), empty_(needle.is_empty()) {
-    if (empty_)
+    : haystack_(haystack), needle_(needle), empty_(needle.is_empty()), prefilter_{} {
+    if (empty_) {
         state_.empty = EmptyNeedle{0, haystack.len(), true, true, false};
-    else
-        state_.two_way = TwoWaySearcher::new_(needle.as_bytes(), haystack.len());
+        return;
+    }
+    state_.two_way = TwoWaySearcher::new_(needle.as_bytes(), haystack.len());
+    // The rarest byte, then the rarest other byte value (any other position when all are equal).
+    const u8* p = needle.as_ptr();
+    usize n = needle.len();
+    usize first = 0;
+    for (usize i = 1; i < n; ++i)
+        if (BYTE_RANK[p[i]] < BYTE_RANK[p[first]]) first = i;
+    usize second = first == 0 ? n - 1 : 0;
+    for (usize i = 0; i < n; ++i)
+        if (p[i] != p[first] && (p[second] == p[first] || BYTE_RANK[p[i]] < BYTE_RANK[p[second]])) second = i;
+    usize lo = first < second ? first : second, hi = first < second ? second : first;
+    prefilter_ = Prefilter{lo, hi, p[lo], p[hi], true, 0, 0};
 }
 
 SearchStep StrSearcher::next() {
@@ -266,9 +357,10 @@ Option<ByteRange> StrSearcher::next_match() {
     if (empty_) return first_kind([this] { return empty_next(state_.empty, haystack_); }, SearchStep::Kind::Match);
     TwoWaySearcher& s = state_.two_way;
     const u8* hay = haystack_.as_ptr();
-    SearchStep step = s.is_long_period()
-                          ? two_way_next<true, false>(s, hay, haystack_.len(), needle_.as_ptr(), needle_.len())
-                          : two_way_next<false, false>(s, hay, haystack_.len(), needle_.as_ptr(), needle_.len());
+    SearchStep step =
+        s.is_long_period()
+            ? two_way_next<true, false>(s, hay, haystack_.len(), needle_.as_ptr(), needle_.len(), &prefilter_)
+            : two_way_next<false, false>(s, hay, haystack_.len(), needle_.as_ptr(), needle_.len(), &prefilter_);
     if (step.is_match()) return step.range();
     return None;
 }

@@ -96,6 +96,16 @@ public:
     Option<ByteRange> next_reject_back();
     static constexpr bool double_ended = false;
 
+    // Candidate positions for the forward match search: those holding the needle's two rarest
+    // bytes at their offsets (offset1 <= offset2). Switched off when it stops skipping.
+    struct Prefilter {
+        usize offset1, offset2;
+        u8 byte1, byte2;
+        bool enabled;
+        u32 calls;
+        usize skipped;
+    };
+
     bool is_empty_needle() const { return empty_; }
     // The state of the empty-needle searcher (when `is_empty_needle()`) or of the Two-Way one.
     const EmptyNeedle& empty_needle() const { return state_.empty; }
@@ -109,6 +119,7 @@ private:
         EmptyNeedle empty;
         TwoWaySearcher two_way;
     } state_;
+    Prefilter prefilter_;
 };
 
 // Searches a text for one character: a byte search for the last byte of its encoding, then a
