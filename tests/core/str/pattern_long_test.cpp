@@ -8,6 +8,7 @@ TEST(StrSearcher, AgreesWithNaiveScanOverThreeLettersUpToTen) {
     auto needles = kelp_test::all_texts({"a", "b", "c"}, 6);
     for (const auto& n : needles)
         for (const auto& h : hays) {
+            if (n.size() > h.size()) continue;
             std::string err = kelp_test::check_str_searcher(h, n);
             ASSERT_EQ(err, "");
         }

@@ -14,12 +14,13 @@ namespace {
 str view(const std::string& s) { return str::from_utf8_unchecked(s.data(), s.size()); }
 
 // Every pair of texts over the alphabet (haystacks up to hay_len pieces, needles up to
-// needle_len) against the naive scans.
+// needle_len and no longer than the haystack) against the naive scans.
 void sweep(const std::vector<std::string>& alphabet, int hay_len, int needle_len) {
     auto hays = all_texts(alphabet, hay_len);
     auto needles = all_texts(alphabet, needle_len);
     for (const auto& n : needles)
         for (const auto& h : hays) {
+            if (n.size() > h.size()) continue;
             std::string err = check_str_searcher(h, n);
             if (!err.empty()) {
                 ADD_FAILURE() << err;

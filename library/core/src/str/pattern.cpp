@@ -11,41 +11,17 @@ namespace kelp::core::str::pattern {
 
 namespace {
 
-// The start and period of the maximal suffix of arr under the byte order (or its reverse when
-// order_greater): one pass, constant space.
-::std::pair<usize, usize> maximal_suffix(const u8* arr, usize n, bool order_greater) {
+// The maximal suffix of arr under the byte order (or its reverse when order_greater), one pass
+// in constant space: (start, period). With `reversed` the array is read back to front and the
+// start counts from its end; a non-zero known_period stops the pass once the period found
+// equals it, beyond which nothing can change.
+::std::pair<usize, usize> maximal_suffix(const u8* arr, usize n, bool order_greater, bool reversed = false,
+                                         usize known_period = 0) {
+    auto at = [&](usize i) { return arr[reversed ? n - 1 - i : i]; };
     usize left = 0, right = 1, offset = 0, period = 1;
     while (right + offset < n) {
-        u8 a = arr[right + offset];
-        u8 b = arr[left + offset];
-        if (order_greater ? a > b : a < b) {
-            right += offset + 1;
-            offset = 0;
-            period = right - left;
-        } else if (a == b) {
-            if (offset + 1 == period) {
-                right += offset + 1;
-                offset = 0;
-            } else {
-                ++offset;
-            }
-        } else {
-            left = right;
-            right += 1;
-            offset = 0;
-            period = 1;
-        }
-    }
-    return {left, period};
-}
-
-// The maximal suffix of the reversed array, as a length from the end; stops once the period
-// found equals the needle's known period, beyond which nothing can change.
-usize reverse_maximal_suffix(const u8* arr, usize n, usize known_period, bool order_greater) {
-    usize left = 0, right = 1, offset = 0, period = 1;
-    while (right + offset < n) {
-        u8 a = arr[n - 1 - (right + offset)];
-        u8 b = arr[n - 1 - (left + offset)];
+        u8 a = at(right + offset);
+        u8 b = at(left + offset);
         if (order_greater ? a > b : a < b) {
             right += offset + 1;
             offset = 0;
@@ -65,7 +41,11 @@ usize reverse_maximal_suffix(const u8* arr, usize n, usize known_period, bool or
         }
         if (period == known_period) break;
     }
-    return left;
+    return {left, period};
+}
+
+usize reverse_maximal_suffix(const u8* arr, usize n, usize known_period, bool order_greater) {
+    return maximal_suffix(arr, n, order_greater, true, known_period).first;
 }
 
 u64 byteset_of(const u8* p, usize n) {

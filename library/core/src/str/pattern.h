@@ -158,23 +158,19 @@ public:
     }
     Option<ByteRange> next_match();
     Option<ByteRange> next_match_back();
-    Option<ByteRange> next_reject() {
-        for (;;) {
-            SearchStep s = next();
-            if (s.is_reject()) return s.range();
-            if (s.is_done()) return None;
-        }
-    }
-    Option<ByteRange> next_reject_back() {
-        for (;;) {
-            SearchStep s = next_back();
-            if (s.is_reject()) return s.range();
-            if (s.is_done()) return None;
-        }
-    }
+    Option<ByteRange> next_reject() { return first_reject(&CharSearcher::next); }
+    Option<ByteRange> next_reject_back() { return first_reject(&CharSearcher::next_back); }
     static constexpr bool double_ended = true;
 
 private:
+    Option<ByteRange> first_reject(SearchStep (CharSearcher::*step)()) {
+        for (;;) {
+            SearchStep s = (this->*step)();
+            if (s.is_reject()) return s.range();
+            if (s.is_done()) return None;
+        }
+    }
+
     ::kelp::str haystack_;
     usize finger_;       // the unsearched window is finger_..finger_back_
     usize finger_back_;
@@ -283,8 +279,8 @@ auto into_pattern(const P& p) {
         return ::std::decay_t<P>(p);
 }
 
-template <class P>
-struct SearcherOf {
+template <CharPattern P>
+struct SearcherOf<P> {
     using type = decltype(into_searcher(::kelp::str(), into_pattern(::std::declval<const P&>())));
 };
 

@@ -82,88 +82,60 @@ public:
     bool finished;
 };
 
-// The pieces between matches, from the front; `next_back` (for searchers whose directions may
-// be mixed) takes them from the back.
-template <class S>
-class Split : public RangeFor<Split<S>> {
+namespace detail {
+// The four splitting iterators: `Reverse` takes the pieces from the back, `Trailing` keeps the
+// empty piece after a final match. `next_back` (the other direction) needs a searcher whose
+// directions may be mixed.
+template <class It, class S, bool Reverse, bool Trailing>
+class Splitter : public RangeFor<It> {
 public:
-    explicit Split(S matcher) : inner_(static_cast<S&&>(matcher), true) {}
-    Option<::kelp::str> next() { return inner_.next(); }
+    explicit Splitter(S matcher) : inner_(static_cast<S&&>(matcher), Trailing) {}
+    Option<::kelp::str> next() { return Reverse ? inner_.next_back() : inner_.next(); }
     Option<::kelp::str> next_back()
         requires S::double_ended
     {
-        return inner_.next_back();
+        return Reverse ? inner_.next() : inner_.next_back();
     }
+    // The text not yet split; none once exhausted.
     Option<::kelp::str> remainder() const { return inner_.remainder(); }
     const SplitInternal<S>& internal() const { return inner_; }
 
 private:
     SplitInternal<S> inner_;
 };
+}  // namespace detail
 
+// The pieces between matches, from the front.
+template <class S>
+class Split : public detail::Splitter<Split<S>, S, false, true> {
+    using detail::Splitter<Split<S>, S, false, true>::Splitter;
+};
 // The pieces between matches, from the back.
 template <class S>
-class RSplit : public RangeFor<RSplit<S>> {
-public:
-    explicit RSplit(S matcher) : inner_(static_cast<S&&>(matcher), true) {}
-    Option<::kelp::str> next() { return inner_.next_back(); }
-    Option<::kelp::str> next_back()
-        requires S::double_ended
-    {
-        return inner_.next();
-    }
-    Option<::kelp::str> remainder() const { return inner_.remainder(); }
-    const SplitInternal<S>& internal() const { return inner_; }
-
-private:
-    SplitInternal<S> inner_;
+class RSplit : public detail::Splitter<RSplit<S>, S, true, true> {
+    using detail::Splitter<RSplit<S>, S, true, true>::Splitter;
 };
-
 // As `Split`, without an empty piece after a final match.
 template <class S>
-class SplitTerminator : public RangeFor<SplitTerminator<S>> {
-public:
-    explicit SplitTerminator(S matcher) : inner_(static_cast<S&&>(matcher), false) {}
-    Option<::kelp::str> next() { return inner_.next(); }
-    Option<::kelp::str> next_back()
-        requires S::double_ended
-    {
-        return inner_.next_back();
-    }
-    Option<::kelp::str> remainder() const { return inner_.remainder(); }
-    const SplitInternal<S>& internal() const { return inner_; }
-
-private:
-    SplitInternal<S> inner_;
+class SplitTerminator : public detail::Splitter<SplitTerminator<S>, S, false, false> {
+    using detail::Splitter<SplitTerminator<S>, S, false, false>::Splitter;
 };
-
 // As `RSplit`, without an empty piece after a final match.
 template <class S>
-class RSplitTerminator : public RangeFor<RSplitTerminator<S>> {
-public:
-    explicit RSplitTerminator(S matcher) : inner_(static_cast<S&&>(matcher), false) {}
-    Option<::kelp::str> next() { return inner_.next_back(); }
-    Option<::kelp::str> next_back()
-        requires S::double_ended
-    {
-        return inner_.next();
-    }
-    Option<::kelp::str> remainder() const { return inner_.remainder(); }
-    const SplitInternal<S>& internal() const { return inner_; }
-
-private:
-    SplitInternal<S> inner_;
+class RSplitTerminator : public detail::Splitter<RSplitTerminator<S>, S, true, false> {
+    using detail::Splitter<RSplitTerminator<S>, S, true, false>::Splitter;
 };
 
-// At most `count` pieces from the front; the last is the unsplit rest.
-template <class S>
-class SplitN : public RangeFor<SplitN<S>> {
+namespace detail {
+// `SplitN` and `RSplitN`: at most `count` pieces, the last being the unsplit rest.
+template <class It, class S, bool Reverse>
+class CountedSplitter : public RangeFor<It> {
 public:
-    SplitN(S matcher, usize count) : inner_(static_cast<S&&>(matcher), true), count_(count) {}
+    CountedSplitter(S matcher, usize count) : inner_(static_cast<S&&>(matcher), true), count_(count) {}
     Option<::kelp::str> next() {
         if (count_ == 0) return None;
         if (--count_ == 0) return inner_.get_end();
-        return inner_.next();
+        return Reverse ? inner_.next_back() : inner_.next();
     }
     Option<::kelp::str> remainder() const { return inner_.remainder(); }
     const SplitInternal<S>& internal() const { return inner_; }
@@ -174,107 +146,61 @@ private:
     usize count_;
 };
 
-// At most `count` pieces from the back; the last is the unsplit rest.
-template <class S>
-class RSplitN : public RangeFor<RSplitN<S>> {
+// The match iterators: `Reverse` takes the matches from the back, `Indexed` yields each with
+// its byte offset.
+template <class It, class S, bool Reverse, bool Indexed>
+class MatchesOf : public RangeFor<It> {
 public:
-    RSplitN(S matcher, usize count) : inner_(static_cast<S&&>(matcher), true), count_(count) {}
-    Option<::kelp::str> next() {
-        if (count_ == 0) return None;
-        if (--count_ == 0) return inner_.get_end();
-        return inner_.next_back();
-    }
-    Option<::kelp::str> remainder() const { return inner_.remainder(); }
-    const SplitInternal<S>& internal() const { return inner_; }
-    usize count() const { return count_; }
-
-private:
-    SplitInternal<S> inner_;
-    usize count_;
-};
-
-// The matched texts from the front (Matches) or the back (RMatches).
-template <class S>
-class Matches : public RangeFor<Matches<S>> {
-public:
-    explicit Matches(S matcher) : matcher_(static_cast<S&&>(matcher)) {}
-    Option<::kelp::str> next() { return take(matcher_.next_match()); }
-    Option<::kelp::str> next_back()
-        requires S::double_ended
-    {
-        return take(matcher_.next_match_back());
-    }
-    const S& matcher() const { return matcher_; }
-
-private:
-    Option<::kelp::str> take(Option<pattern::ByteRange> m) const {
-        if (m.is_none()) return None;
-        return detail::sub(matcher_.haystack(), m->first, m->second);
-    }
-    S matcher_;
-};
-
-template <class S>
-class RMatches : public RangeFor<RMatches<S>> {
-public:
-    explicit RMatches(S matcher) : inner_(static_cast<S&&>(matcher)) {}
-    Option<::kelp::str> next() { return take(inner_.next_match_back()); }
-    Option<::kelp::str> next_back()
-        requires S::double_ended
-    {
-        return take(inner_.next_match());
-    }
-    const S& matcher() const { return inner_; }
-
-private:
-    Option<::kelp::str> take(Option<pattern::ByteRange> m) const {
-        if (m.is_none()) return None;
-        return detail::sub(inner_.haystack(), m->first, m->second);
-    }
-    S inner_;
-};
-
-// The matches with their byte offsets, from the front (MatchIndices) or the back.
-template <class S>
-class MatchIndices : public RangeFor<MatchIndices<S>> {
-public:
-    using Item = ::std::pair<usize, ::kelp::str>;
-    explicit MatchIndices(S matcher) : matcher_(static_cast<S&&>(matcher)) {}
-    Option<Item> next() { return take(matcher_.next_match()); }
+    using Item = ::std::conditional_t<Indexed, ::std::pair<usize, ::kelp::str>, ::kelp::str>;
+    explicit MatchesOf(S matcher) : matcher_(static_cast<S&&>(matcher)) {}
+    Option<Item> next() { return take(Reverse ? matcher_.next_match_back() : matcher_.next_match()); }
     Option<Item> next_back()
         requires S::double_ended
     {
-        return take(matcher_.next_match_back());
+        return take(Reverse ? matcher_.next_match() : matcher_.next_match_back());
     }
     const S& matcher() const { return matcher_; }
 
 private:
     Option<Item> take(Option<pattern::ByteRange> m) const {
         if (m.is_none()) return None;
-        return Item{m->first, detail::sub(matcher_.haystack(), m->first, m->second)};
+        ::kelp::str text = sub(matcher_.haystack(), m->first, m->second);
+        if constexpr (Indexed)
+            return Item{m->first, text};
+        else
+            return text;
     }
     S matcher_;
 };
+}  // namespace detail
 
+// At most `count` pieces from the front (back); the last is the unsplit rest.
 template <class S>
-class RMatchIndices : public RangeFor<RMatchIndices<S>> {
-public:
-    using Item = ::std::pair<usize, ::kelp::str>;
-    explicit RMatchIndices(S matcher) : matcher_(static_cast<S&&>(matcher)) {}
-    Option<Item> next() { return take(matcher_.next_match_back()); }
-    Option<Item> next_back()
-        requires S::double_ended
-    {
-        return take(matcher_.next_match());
-    }
-    const S& matcher() const { return matcher_; }
+class SplitN : public detail::CountedSplitter<SplitN<S>, S, false> {
+    using detail::CountedSplitter<SplitN<S>, S, false>::CountedSplitter;
+};
+template <class S>
+class RSplitN : public detail::CountedSplitter<RSplitN<S>, S, true> {
+    using detail::CountedSplitter<RSplitN<S>, S, true>::CountedSplitter;
+};
 
-private:
-    Option<Item> take(Option<pattern::ByteRange> m) const {
-        if (m.is_none()) return None;
-        return Item{m->first, detail::sub(matcher_.haystack(), m->first, m->second)};
-    }
-    S matcher_;
+// The matched texts from the front (back).
+template <class S>
+class Matches : public detail::MatchesOf<Matches<S>, S, false, false> {
+    using detail::MatchesOf<Matches<S>, S, false, false>::MatchesOf;
+};
+template <class S>
+class RMatches : public detail::MatchesOf<RMatches<S>, S, true, false> {
+    using detail::MatchesOf<RMatches<S>, S, true, false>::MatchesOf;
+};
+// The matches with their byte offsets, from the front (back).
+template <class S>
+class MatchIndices : public detail::MatchesOf<MatchIndices<S>, S, false, true> {
+    using detail::MatchesOf<MatchIndices<S>, S, false, true>::MatchesOf;
+};
+template <class S>
+class RMatchIndices : public detail::MatchesOf<RMatchIndices<S>, S, true, true> {
+    using detail::MatchesOf<RMatchIndices<S>, S, true, true>::MatchesOf;
 };
 
 }  // namespace kelp::core::str::iter

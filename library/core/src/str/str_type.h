@@ -57,9 +57,10 @@ concept CharPattern =
     !::std::is_convertible_v<const P&, ::kelp::str> &&
     (::std::is_same_v<P, char32_t> || ::std::is_same_v<P, char> ||
      ::std::is_convertible_v<const P&, ::std::span<const char32_t>> || ::std::is_invocable_r_v<bool, P&, char32_t>);
-// The searcher type of a character pattern; defined in "core/src/str/pattern.h".
+// The searcher type of a character pattern, specialised in "core/src/str/pattern.h"; empty for
+// other types, so that overloads taking them drop out quietly.
 template <class P>
-struct SearcherOf;
+struct SearcherOf {};
 template <class P>
 using searcher_t = typename SearcherOf<P>::type;
 }  // namespace core::str::pattern
