@@ -77,8 +77,10 @@ u8 Big<D, N>::get_bit(usize i) const {
 
 template <class D, usize N>
 bool Big<D, N>::is_zero() const {
-    for (D d : digits())
-        if (d != 0) return false;
+    // From the top: a non-zero value usually says so in its first digit looked at.
+    auto ds = digits();
+    for (usize i = ds.size(); i-- > 0;)
+        if (ds[i] != 0) return false;
     return true;
 }
 
@@ -130,12 +132,15 @@ Big<D, N>& Big<D, N>::sub(const Big& other) {
     usize sz = len > other.len ? len : other.len;
     if (sz > N) [[unlikely]]
         detail::len_out_of_range(sz, N);
-    bool noborrow = true;
+    // Adding the ones' complement with an initial carry, as a borrow chain in the wide type.
+    using W = typename FullOps<D>::W;
+    W borrow = 0;
     for (usize i = 0; i < sz; ++i) {
-        auto [c, v] = FullOps<D>::full_add(digit[i], static_cast<D>(~other.digit[i]), noborrow);
-        digit[i] = v;
-        noborrow = c;
+        W t = static_cast<W>(static_cast<W>(digit[i]) - static_cast<W>(other.digit[i]) - borrow);
+        digit[i] = static_cast<D>(t);
+        borrow = static_cast<W>((t >> BITS) & 1);
     }
+    bool noborrow = borrow == 0;
     if (!noborrow) [[unlikely]]
         panicking::panic("assertion failed: noborrow");
     len = sz;

@@ -5,13 +5,11 @@
 
 namespace kelp::core::num::diy_float {
 
-Fp Fp::normalize_to(i16 to) const {
-    i32 edelta = static_cast<i32>(e) - to;
+void Fp::normalize_to_failed(u64 f, i32 edelta) {
     KELP_ASSERT(edelta >= 0);
-    u64 shifted = edelta >= 64 ? 0 : f << edelta;
-    u64 back = edelta >= 64 ? 0 : shifted >> edelta;
+    u64 back = edelta >= 64 ? 0 : (f << edelta) >> edelta;
     KELP_ASSERT_EQ(f, back);
-    return Fp{shifted, to};
+    __builtin_unreachable();
 }
 
 }  // namespace kelp::core::num::diy_float

@@ -2,6 +2,8 @@
 // fast digit generation and of float parsing.
 #pragma once
 
+#include <bit>
+
 #include "core/src/primitive.h"
 
 namespace kelp::core::num::diy_float {
@@ -24,24 +26,28 @@ struct Fp {
         u64 hi = ac + (ad >> 32) + (bc >> 32) + (tmp >> 32);
         return Fp{hi, static_cast<i16>(static_cast<i32>(e) + other.e + 64)};
     }
-    // The same value with the top bit of f set (f must be non-zero).
+    // The same value with the top bit of f set (f must be non-zero; zero keeps f and lowers e by
+    // 63, as the shifts by 32, 16, 8, 4, 2 and 1 would).
     constexpr Fp normalize() const {
-        u64 m = f;
-        i32 x = e;
-        if (m >> 32 == 0) { m <<= 32; x -= 32; }
-        if (m >> 48 == 0) { m <<= 16; x -= 16; }
-        if (m >> 56 == 0) { m <<= 8; x -= 8; }
-        if (m >> 60 == 0) { m <<= 4; x -= 4; }
-        if (m >> 62 == 0) { m <<= 2; x -= 2; }
-        if (m >> 63 == 0) { m <<= 1; x -= 1; }
-        return Fp{m, static_cast<i16>(x)};
+        if (f == 0) return Fp{0, static_cast<i16>(e - 63)};
+        int s = ::std::countl_zero(f);
+        return Fp{f << s, static_cast<i16>(e - s)};
     }
     // The same value with exponent e (at most this one). Panics with "assertion failed: edelta >=
     // 0" when e is above this exponent and with a failed equality assertion when bits would be
     // shifted out.
-    KELP_API Fp normalize_to(i16 e) const;
+    Fp normalize_to(i16 to) const {
+        i32 edelta = static_cast<i32>(e) - to;
+        u64 shifted = edelta >= 0 && edelta < 64 ? f << edelta : 0;
+        if (edelta < 0 || (edelta < 64 ? shifted >> edelta != f : f != 0)) [[unlikely]]
+            normalize_to_failed(f, edelta);
+        return Fp{shifted, to};
+    }
 
     friend constexpr bool operator==(const Fp&, const Fp&) = default;
+
+private:
+    [[noreturn]] KELP_API static void normalize_to_failed(u64 f, i32 edelta);
 };
 
 }  // namespace kelp::core::num::diy_float

@@ -34,6 +34,32 @@ TEST(FloatDiff, ShortestRandomBitsMatchToChars) {
     for (u64 k = 1; k < 4000; k += 2) ASSERT_TRUE(shortest_matches_libstdcxx(1125899906842624.0 + static_cast<f64>(k) / 4));
 }
 
+// `{}` is std::to_chars's shortest fixed notation (but for the upper candidate of a tie), `{:?}`
+// the same with ".0" when there is no point; through both the short and the padded paths. From
+// 2^53 up to_chars prints the exact integer (as short as ours, whose digits end in zeros).
+TEST(FloatDiff, DisplayAndDebugTextMatchToCharsFixed) {
+    BufSink sink;
+    Rng rng{9};
+    for (int i = 0; i < 50000; ++i) {
+        f64 v = i % 2 ? random_f64(rng) : f64_from(rng());
+        if (v - v != 0 || v == 0 || ::std::abs(v) >= 9007199254740992.0) continue;
+        char buf[400];
+        auto r = ::std::to_chars(buf, buf + sizeof buf, v, ::std::chars_format::fixed);
+        ::std::string want(buf, static_cast<usize>(r.ptr - buf));
+        ::std::string got(format_with<kelp::core::fmt::Display>(sink, v));
+        if (got != want) {
+            ASSERT_TRUE(upper_of_exact_tie(ours_shortest(v), libstdcxx_shortest(v), ::std::abs(v))) << got << " vs " << want;
+            continue;
+        }
+        ::std::string debug(format_with<kelp::core::fmt::Debug>(sink, v));
+        ASSERT_EQ(debug, want.find('.') == ::std::string::npos ? want + ".0" : want);
+        kelp::core::fmt::Formatter f(sink);
+        f.set_width(Option<usize>(usize{2}));
+        (void)kelp::core::fmt::Display<f64>::fmt(v, f);
+        ASSERT_EQ(sink.take(), want);
+    }
+}
+
 TEST(FloatDiff, ShortestMatchesPythonRepr) {
     Rng rng{77};
     ::std::vector<f64> values = boundary_values<f64>();

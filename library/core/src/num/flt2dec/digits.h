@@ -30,10 +30,16 @@ using FormatExact = DigitsExp (*)(const Decoded& d, ::std::span<u8> buf, i16 lim
 KELP_API Option<u8> round_up(::std::span<u8> d);
 
 namespace detail {
+// Panics with the first precondition of the strategies that d breaks.
+[[noreturn]] KELP_COLD void decoded_precondition_failed(const Decoded& d);
+
 // The preconditions both strategies share, each a panic "assertion failed: d.mant > 0" (then
 // d.minus > 0, d.plus > 0, "d.mant + d.plus does not overflow", "d.mant - d.minus does not
 // underflow").
-void check_decoded(const Decoded& d);
+inline void check_decoded(const Decoded& d) {
+    if (d.mant == 0 || d.minus == 0 || d.plus == 0 || d.mant + d.plus < d.mant || d.mant < d.minus) [[unlikely]]
+        decoded_precondition_failed(d);
+}
 }  // namespace detail
 
 }  // namespace kelp::core::num::flt2dec

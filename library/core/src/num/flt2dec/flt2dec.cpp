@@ -1,5 +1,7 @@
 #include "core/src/num/flt2dec/flt2dec.h"
 
+#include <new>
+
 #include "core/src/panicking/panicking.h"
 
 namespace kelp::core::num::flt2dec {
@@ -14,6 +16,10 @@ Part text(const char (&s)[N]) {
     return Part::copy({reinterpret_cast<const u8*>(s), N - 1});
 }
 
+// Callers may hand over uninitialised part storage (zeroing it costs more than a conversion):
+// every part is created here, never assigned to.
+inline void put(::std::span<Part> parts, usize i, Part p) { ::new (static_cast<void*>(&parts[i])) Part(p); }
+
 inline void require(bool ok, ::kelp::str message) {
     if (!ok) [[unlikely]]
         panicking::panic(message);
@@ -27,12 +33,13 @@ void check_digits(::std::span<const u8> buf) {
 }  // namespace
 
 namespace detail {
-void check_decoded(const Decoded& d) {
+void decoded_precondition_failed(const Decoded& d) {
     require(d.mant > 0, "assertion failed: d.mant > 0");
     require(d.minus > 0, "assertion failed: d.minus > 0");
     require(d.plus > 0, "assertion failed: d.plus > 0");
     require(d.mant + d.plus >= d.mant, "assertion failed: d.mant + d.plus does not overflow");
     require(d.mant >= d.minus, "assertion failed: d.mant - d.minus does not underflow");
+    __builtin_unreachable();
 }
 }  // namespace detail
 
@@ -82,11 +89,11 @@ usize estimate_max_buf_len(i16 exp) {
     if (exp <= 0) {
         // [0.][000][1234][0000]
         usize minus_exp = static_cast<usize>(-static_cast<i32>(exp));
-        parts[0] = text("0.");
-        parts[1] = Part::zero(minus_exp);
-        parts[2] = Part::copy(buf);
+        put(parts, 0, text("0."));
+        put(parts, 1, Part::zero(minus_exp));
+        put(parts, 2, Part::copy(buf));
         if (frac_digits > n && frac_digits - n > minus_exp) {
-            parts[3] = Part::zero(frac_digits - n - minus_exp);
+            put(parts, 3, Part::zero(frac_digits - n - minus_exp));
             return parts.first(4);
         }
         return parts.first(3);
@@ -94,21 +101,21 @@ usize estimate_max_buf_len(i16 exp) {
     usize e = static_cast<usize>(exp);
     if (e < n) {
         // [12][.][34][0000]
-        parts[0] = Part::copy(buf.first(e));
-        parts[1] = text(".");
-        parts[2] = Part::copy(buf.subspan(e));
+        put(parts, 0, Part::copy(buf.first(e)));
+        put(parts, 1, text("."));
+        put(parts, 2, Part::copy(buf.subspan(e)));
         if (frac_digits > n - e) {
-            parts[3] = Part::zero(frac_digits - (n - e));
+            put(parts, 3, Part::zero(frac_digits - (n - e)));
             return parts.first(4);
         }
         return parts.first(3);
     }
     // [1234][000][.][0000]
-    parts[0] = Part::copy(buf);
-    parts[1] = Part::zero(e - n);
+    put(parts, 0, Part::copy(buf));
+    put(parts, 1, Part::zero(e - n));
     if (frac_digits > 0) {
-        parts[2] = text(".");
-        parts[3] = Part::zero(frac_digits);
+        put(parts, 2, text("."));
+        put(parts, 3, Part::zero(frac_digits));
         return parts.first(4);
     }
     return parts.first(2);
@@ -119,37 +126,37 @@ usize estimate_max_buf_len(i16 exp) {
     check_digits(buf);
     require(parts.size() >= 6, "assertion failed: parts.len() >= 6");
     usize n = 0;
-    parts[n++] = Part::copy(buf.first(1));
+    put(parts, n++, Part::copy(buf.first(1)));
     if (buf.size() > 1 || min_ndigits > 1) {
-        parts[n++] = text(".");
-        parts[n++] = Part::copy(buf.subspan(1));
-        if (min_ndigits > buf.size()) parts[n++] = Part::zero(min_ndigits - buf.size());
+        put(parts, n++, text("."));
+        put(parts, n++, Part::copy(buf.subspan(1)));
+        if (min_ndigits > buf.size()) put(parts, n++, Part::zero(min_ndigits - buf.size()));
     }
     // 0.1234 * 10^exp is 1.234 * 10^(exp - 1); in 32 bits, as exp may be the 16-bit minimum.
     i32 e = static_cast<i32>(exp) - 1;
     if (e < 0) {
-        parts[n++] = upper ? text("E-") : text("e-");
-        parts[n++] = Part::num(static_cast<u16>(-e));
+        put(parts, n++, upper ? text("E-") : text("e-"));
+        put(parts, n++, Part::num(static_cast<u16>(-e)));
     } else {
-        parts[n++] = upper ? text("E") : text("e");
-        parts[n++] = Part::num(static_cast<u16>(e));
+        put(parts, n++, upper ? text("E") : text("e"));
+        put(parts, n++, Part::num(static_cast<u16>(e)));
     }
     return parts.first(n);
 }
 
 namespace {
 inline Formatted special(::kelp::str sign, const FullDecoded& full, ::std::span<Part> parts) {
-    parts[0] = full.tag == FullDecoded::Tag::Nan ? text("NaN") : text("inf");
+    put(parts, 0, full.tag == FullDecoded::Tag::Nan ? text("NaN") : text("inf"));
     return Formatted{sign, parts.first(1)};
 }
 
 inline Formatted fixed_zero(::kelp::str sign, usize frac_digits, ::std::span<Part> parts) {
     if (frac_digits > 0) {
-        parts[0] = text("0.");
-        parts[1] = Part::zero(frac_digits);
+        put(parts, 0, text("0."));
+        put(parts, 1, Part::zero(frac_digits));
         return Formatted{sign, parts.first(2)};
     }
-    parts[0] = text("0");
+    put(parts, 0, text("0"));
     return Formatted{sign, parts.first(1)};
 }
 }  // namespace
@@ -183,8 +190,7 @@ Formatted to_shortest_exp_str(FormatShortest format_shortest, T v, Sign sign, De
         case FullDecoded::Tag::Nan:
         case FullDecoded::Tag::Infinite: return special(s, full, parts);
         case FullDecoded::Tag::Zero:
-            if (dec_bounds.lo <= 0 && 0 < dec_bounds.hi) parts[0] = text("0");
-            else parts[0] = upper ? text("0E0") : text("0e0");
+            put(parts, 0, dec_bounds.lo <= 0 && 0 < dec_bounds.hi ? text("0") : upper ? text("0E0") : text("0e0"));
             return Formatted{s, parts.first(1)};
         case FullDecoded::Tag::Finite: break;
     }
@@ -207,12 +213,12 @@ Formatted to_exact_exp_str(FormatExact format_exact, T v, Sign sign, usize ndigi
         case FullDecoded::Tag::Infinite: return special(s, full, parts);
         case FullDecoded::Tag::Zero:
             if (ndigits > 1) {
-                parts[0] = text("0.");
-                parts[1] = Part::zero(ndigits - 1);
-                parts[2] = upper ? text("E0") : text("e0");
+                put(parts, 0, text("0."));
+                put(parts, 1, Part::zero(ndigits - 1));
+                put(parts, 2, upper ? text("E0") : text("e0"));
                 return Formatted{s, parts.first(3)};
             }
-            parts[0] = upper ? text("0E0") : text("0e0");
+            put(parts, 0, upper ? text("0E0") : text("0e0"));
             return Formatted{s, parts.first(1)};
         case FullDecoded::Tag::Finite: break;
     }

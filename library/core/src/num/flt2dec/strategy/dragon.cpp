@@ -1,5 +1,7 @@
 #include "core/src/num/flt2dec/strategy/dragon.h"
 
+#include <bit>
+
 #include "core/src/num/flt2dec/estimator.h"
 #include "core/src/num/flt2dec/strategy/dragon_tables.h"
 #include "core/src/panicking/panicking.h"
@@ -22,15 +24,55 @@ Big32x40& mul_pow10(Big32x40& x, usize n) {
 
 namespace {
 
-// x / (2 * 10^n), rounded down.
-Big32x40& div_2pow10(Big32x40& x, usize n) {
-    constexpr usize LARGEST = 9;
-    while (n > LARGEST) {
-        x.div_rem_small(POW10[LARGEST]);
-        n -= LARGEST;
+void trim(Big32x40& x) {
+    while (x.len > 0 && x.digit[x.len - 1] == 0) --x.len;
+}
+
+// Whether mant + floor(scale / (2 * 10^n)) >= scale: the value rounded at the n-th digit reaches
+// the next power of ten. Decided by multiplying instead of dividing (n may be about a thousand):
+// with t = scale - mant >= 1, floor(scale / (2 * 10^n)) >= t exactly when 2 * 10^n * t <= scale.
+bool reaches_next_power(const Big32x40& mant, const Big32x40& scale, usize n) {
+    if (mant >= scale) return true;
+    Big32x40 t = scale;
+    t.sub(mant);
+    usize tbits = t.bit_length(), sbits = scale.bit_length();
+    // 10^n has at least floor(3.32 n) + 1 bits, so the product has at least that plus tbits: above
+    // scale when that exceeds its bits. Otherwise n is below 400 and the product fits.
+    if (n * 332 / 100 + 1 + tbits > sbits) return false;
+    mul_pow10(t, n);
+    t.mul_pow2(1);
+    return t <= scale;
+}
+
+// One digit of mant / scale with mant < 10 * scale: returns q = floor(mant / scale) and leaves
+// mant = 10 * (mant - q * scale), in one pass over the digits. scale is normalised (top bit of its
+// top digit set, len exact), so q estimated from the top digits is at most two too large (and
+// never too small); the rare excess is added back with scale10 = 10 * scale.
+u8 digit_step(Big32x40& mant, const Big32x40& scale, const Big32x40& scale10) {
+    usize n = scale.len;
+    u64 top = (static_cast<u64>(mant.digit[n]) << 32) | mant.digit[n - 1];
+    u64 q = top / scale.digit[n - 1];
+    if (q > 9) q = 9;
+    u64 tq = 10 * q;
+    i64 carry = 0;
+    for (usize i = 0; i <= n; ++i) {
+        // |acc| < 2^39: 10 * digit minus 90 * digit plus the carry.
+        i64 acc = 10 * static_cast<i64>(mant.digit[i]) - static_cast<i64>(tq * scale.digit[i]) + carry;
+        mant.digit[i] = static_cast<u32>(acc);
+        carry = acc >> 32;
     }
-    x.div_rem_small(TWOPOW10[n]);
-    return x;
+    while (carry < 0) {
+        u64 c = 0;
+        for (usize i = 0; i <= n; ++i) {
+            c += static_cast<u64>(mant.digit[i]) + scale10.digit[i];
+            mant.digit[i] = static_cast<u32>(c);
+            c >>= 32;
+        }
+        carry += static_cast<i64>(c);
+        --q;
+    }
+    mant.len = n + 1;
+    return static_cast<u8>(q);
 }
 
 // The next digit, floor(x / scale) (below 16), by subtracting the precomputed multiples of the
@@ -148,25 +190,27 @@ DigitsExp format_exact(const Decoded& d, ::std::span<u8> buf, i16 limit) {
     flt2dec::detail::check_decoded(d);
 
     i32 k = estimator::estimate_scaling_factor(d.mant, d.exp);
+    // v = mant / scale * 10^k with mant = d.mant * 2^exp and scale = 10^k (either power moved to
+    // the other side when negative). Only the ratio matters, so the powers of two common to both
+    // sides are cancelled: the digit loop below then runs over about a third fewer digits.
+    i32 e = d.exp;
+    usize mant_twos = static_cast<usize>((e > 0 ? e : 0) + (k < 0 ? -k : 0));
+    usize scale_twos = static_cast<usize>((e < 0 ? -e : 0) + (k > 0 ? k : 0));
+    usize common = mant_twos < scale_twos ? mant_twos : scale_twos;
     Big32x40 mant = Big32x40::from_u64(d.mant);
     Big32x40 scale = Big32x40::from_small(1);
-    if (d.exp < 0) {
-        scale.mul_pow2(static_cast<usize>(-static_cast<i32>(d.exp)));
+    if (k < 0) {
+        mant.mul_pow5(static_cast<usize>(-k));
     } else {
-        mant.mul_pow2(static_cast<usize>(d.exp));
+        scale.mul_pow5(static_cast<usize>(k));
     }
-    if (k >= 0) {
-        mul_pow10(scale, static_cast<usize>(k));
-    } else {
-        mul_pow10(mant, static_cast<usize>(-k));
-    }
+    mant.mul_pow2(mant_twos - common);
+    scale.mul_pow2(scale_twos - common);
 
     // k is one too small when v rounded at the buffer's last place reaches 10^k; half a unit of
     // that place is scale / (2 * 10^len), taken rounded down to stay within the capacity.
-    Big32x40 half = scale;
-    div_2pow10(half, buf.size());
-    half.add(mant);
-    if (half >= scale) {
+    trim(scale);
+    if (reaches_next_power(mant, scale, buf.size())) {
         ++k;
     } else {
         mant.mul_small(10);
@@ -184,15 +228,20 @@ DigitsExp format_exact(const Decoded& d, ::std::span<u8> buf, i16 limit) {
     }
 
     if (len > 0) {
-        Multiples m(scale);
+        // Only the ratio of mant and scale matters: scale both so that the scale's top digit has
+        // its top bit set, for the quotient estimate of `digit_step`.
+        u32 shift = static_cast<u32>(::std::countl_zero(scale.digit[scale.len - 1]));
+        scale.mul_pow2(shift);
+        mant.mul_pow2(shift);
+        Big32x40 scale10 = scale;
+        scale10.mul_small(10);
         for (usize i = 0; i < len; ++i) {
             if (mant.is_zero()) {
                 // The expansion ended: the remaining places are zeros and nothing is rounded.
                 for (usize j = i; j < len; ++j) buf[j] = '0';
                 return DigitsExp{buf.first(len), static_cast<i16>(k)};
             }
-            buf[i] = static_cast<u8>('0' + next_digit(mant, scale, m.scale2, m.scale4, m.scale8));
-            mant.mul_small(10);
+            buf[i] = static_cast<u8>('0' + digit_step(mant, scale, scale10));
         }
     }
 
