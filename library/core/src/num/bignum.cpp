@@ -32,12 +32,15 @@ static_assert(largest_pow5<u8>().first == 125 && largest_pow5<u8>().second == 3)
 }  // namespace
 }  // namespace detail
 
+namespace {
+// digit[i], with the index-out-of-bounds panic beyond the capacity.
 template <class D, usize N>
-D& Big<D, N>::at(usize i) {
+D& at(Big<D, N>& b, usize i) {
     if (i >= N) [[unlikely]]
         panicking::panic_bounds_check(i, N);
-    return digit[i];
+    return b.digit[i];
 }
+}  // namespace
 
 template <class D, usize N>
 Big<D, N> Big<D, N>::from_small(D v) {
@@ -52,7 +55,7 @@ Big<D, N> Big<D, N>::from_u64(u64 v) {
     Big b;
     usize sz = 0;
     while (v > 0) {
-        b.at(sz) = static_cast<D>(v);
+        at(b, sz) = static_cast<D>(v);
         v = BITS >= 64 ? 0 : v >> (BITS % 64);
         ++sz;
     }
@@ -105,7 +108,7 @@ Big<D, N>& Big<D, N>::add(const Big& other) {
         carry = c;
     }
     if (carry) {
-        at(sz) = 1;
+        at(*this, sz) = 1;
         ++sz;
     }
     len = sz;
@@ -118,7 +121,7 @@ Big<D, N>& Big<D, N>::add_small(D v) {
     digit[0] = low;
     usize i = 1;
     while (carry) {
-        auto [c, w] = FullOps<D>::full_add(at(i), 0, carry);
+        auto [c, w] = FullOps<D>::full_add(at(*this, i), 0, carry);
         digit[i] = w;
         carry = c;
         ++i;
@@ -157,7 +160,7 @@ Big<D, N>& Big<D, N>::mul_small(D v) {
         carry = c;
     }
     if (carry > 0) {
-        at(sz) = carry;
+        at(*this, sz) = carry;
         ++sz;
     }
     len = sz;
@@ -173,7 +176,7 @@ Big<D, N>& Big<D, N>::mul_pow2(usize bits) {
         else KELP_PANIC("assertion failed: digits < {}", N);
     }
     usize old = digits().size();
-    for (usize i = old; i-- > 0;) at(i + d) = digit[i];
+    for (usize i = old; i-- > 0;) at(*this, i + d) = digit[i];
     for (usize i = 0; i < d; ++i) digit[i] = 0;
     usize sz = old + d;
     // A zero of length 0 has no digit to shift; only whole digits are counted.
@@ -182,7 +185,7 @@ Big<D, N>& Big<D, N>::mul_pow2(usize bits) {
         return *this;
     }
     D overflow = static_cast<D>(digit[sz - 1] >> (BITS - b));
-    if (overflow > 0) at(sz) = overflow;
+    if (overflow > 0) at(*this, sz) = overflow;
     for (usize i = sz - 1; i > d; --i)
         digit[i] = static_cast<D>((digit[i] << b) | (digit[i - 1] >> (BITS - b)));
     digit[d] = static_cast<D>(digit[d] << b);

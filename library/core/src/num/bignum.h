@@ -117,13 +117,10 @@ public:
 
     // The top digit as "{:#x}", then "_" and each lower digit in lower-case hex padded to BITS / 4.
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
-
-private:
-    D& at(usize i);
 };
 
 extern template class KELP_API Big<u32, 40>;
-extern template class KELP_API Big<u8, 3>;
+extern template class Big<u8, 3>;
 
 // The big integer of the conversions.
 using Big32x40 = Big<u32, 40>;
