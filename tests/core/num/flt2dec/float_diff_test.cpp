@@ -90,4 +90,13 @@ TEST(FloatDiff, ExactMatchesGlibcPrintf) {
     for (f64 v : boundary_values<f64>()) ASSERT_TRUE(exact_matches_glibc(sink, v, 17));
 }
 
+// Hundreds of digits: Dragon alone decides these (Grisu's error bound runs out after ~18).
+TEST(FloatDiff, LongExactExpansionsMatchGlibcPrintf) {
+    BufSink sink;
+    Rng rng{6};
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(exact_matches_glibc(sink, random_f64(rng), static_cast<int>(rng.below(780))));
+    ASSERT_TRUE(exact_matches_glibc(sink, 5e-324, 1074));
+    ASSERT_TRUE(exact_matches_glibc(sink, ::std::numeric_limits<f64>::max(), 400));
+}
+
 }  // namespace

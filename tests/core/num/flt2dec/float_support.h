@@ -96,7 +96,7 @@ Digits libstdcxx_shortest(T v) {
 
 // The n correctly rounded significant digits of v from glibc (n <= 800).
 inline ::std::string glibc_exp(f64 v, int n) {
-    static char buf[1000];
+    static char buf[2048];
     int len = ::std::snprintf(buf, sizeof buf, "%.*e", n - 1, v);
     return ::std::string(buf, static_cast<usize>(len));
 }
@@ -139,7 +139,7 @@ template <template <class> class Trait, class T>
 
 // glibc's "%.*e" in our exponent style ("1.5e+03" becomes "1.5e3").
 inline ::std::string glibc_exp_ours(f64 v, int precision) {
-    char buf[1000];
+    char buf[2048];
     int len = ::std::snprintf(buf, sizeof buf, "%.*e", precision, v);
     ::std::string s(buf, static_cast<usize>(len));
     usize e = s.find('e');
@@ -151,7 +151,7 @@ inline ::std::string glibc_exp_ours(f64 v, int precision) {
 }
 
 inline ::std::string glibc_fixed(f64 v, int precision) {
-    char buf[1000];
+    char buf[2048];
     int len = ::std::snprintf(buf, sizeof buf, "%.*f", precision, v);
     return ::std::string(buf, static_cast<usize>(len));
 }

@@ -1,6 +1,7 @@
 #include "core/src/num/flt2dec/strategy/dragon.h"
 
 #include <bit>
+#include <cstring>
 
 #include "core/src/num/flt2dec/estimator.h"
 #include "core/src/num/flt2dec/strategy/dragon_tables.h"
@@ -47,31 +48,47 @@ bool reaches_next_power(const Big32x40& mant, const Big32x40& scale, usize n) {
 // One digit of mant / scale with mant < 10 * scale: returns q = floor(mant / scale) and leaves
 // mant = 10 * (mant - q * scale), in one pass over the digits. scale is normalised (top bit of its
 // top digit set, len exact), so q estimated from the top digits is at most two too large (and
-// never too small); the rare excess is added back with scale10 = 10 * scale.
-u8 digit_step(Big32x40& mant, const Big32x40& scale, const Big32x40& scale10) {
+// never too small); the rare excess is added back with scale10 = 10 * scale. Sets *zero when the
+// new mant is zero.
+u8 digit_step(Big32x40& mant, const Big32x40& scale, const Big32x40& scale10, bool* zero) {
     usize n = scale.len;
     u64 top = (static_cast<u64>(mant.digit[n]) << 32) | mant.digit[n - 1];
     u64 q = top / scale.digit[n - 1];
     if (q > 9) q = 9;
     u64 tq = 10 * q;
-    i64 carry = 0;
-    for (usize i = 0; i <= n; ++i) {
-        // |acc| < 2^39: 10 * digit minus 90 * digit plus the carry.
-        i64 acc = 10 * static_cast<i64>(mant.digit[i]) - static_cast<i64>(tq * scale.digit[i]) + carry;
-        mant.digit[i] = static_cast<u32>(acc);
-        carry = acc >> 32;
+    // Two digits at a time as 64-bit words (the digits at and above len are zero, and the array
+    // has room for the pair holding digit n + 1).
+    usize pairs = n / 2 + 1;
+    i128 carry = 0;
+    u64 any = 0;
+    for (usize j = 0; j < pairs; ++j) {
+        u64 m, sc;
+        ::std::memcpy(&m, &mant.digit[2 * j], 8);
+        ::std::memcpy(&sc, &scale.digit[2 * j], 8);
+        i128 acc = static_cast<i128>(static_cast<u128>(m) * 10) - static_cast<i128>(static_cast<u128>(sc) * tq) + carry;
+        u64 low = static_cast<u64>(acc);
+        ::std::memcpy(&mant.digit[2 * j], &low, 8);
+        any |= low;
+        carry = acc >> 64;
     }
     while (carry < 0) {
-        u64 c = 0;
-        for (usize i = 0; i <= n; ++i) {
-            c += static_cast<u64>(mant.digit[i]) + scale10.digit[i];
-            mant.digit[i] = static_cast<u32>(c);
-            c >>= 32;
+        u128 c = 0;
+        any = 0;
+        for (usize j = 0; j < pairs; ++j) {
+            u64 m, sc;
+            ::std::memcpy(&m, &mant.digit[2 * j], 8);
+            ::std::memcpy(&sc, &scale10.digit[2 * j], 8);
+            c += static_cast<u128>(m) + sc;
+            u64 low = static_cast<u64>(c);
+            ::std::memcpy(&mant.digit[2 * j], &low, 8);
+            any |= low;
+            c >>= 64;
         }
-        carry += static_cast<i64>(c);
+        carry += static_cast<i128>(c);
         --q;
     }
     mant.len = n + 1;
+    *zero = any == 0;
     return static_cast<u8>(q);
 }
 
@@ -204,8 +221,12 @@ DigitsExp format_exact(const Decoded& d, ::std::span<u8> buf, i16 limit) {
     } else {
         scale.mul_pow5(static_cast<usize>(k));
     }
-    mant.mul_pow2(mant_twos - common);
-    scale.mul_pow2(scale_twos - common);
+    // Also scaled so that the scale's top digit has its top bit set, for the quotient estimate of
+    // `digit_step` (one shift each instead of two).
+    usize top = (scale.bit_length() + (scale_twos - common)) % 32;
+    usize extra = top == 0 ? 0 : 32 - top;
+    mant.mul_pow2(mant_twos - common + extra);
+    scale.mul_pow2(scale_twos - common + extra);
 
     // k is one too small when v rounded at the buffer's last place reaches 10^k; half a unit of
     // that place is scale / (2 * 10^len), taken rounded down to stay within the capacity.
@@ -228,20 +249,16 @@ DigitsExp format_exact(const Decoded& d, ::std::span<u8> buf, i16 limit) {
     }
 
     if (len > 0) {
-        // Only the ratio of mant and scale matters: scale both so that the scale's top digit has
-        // its top bit set, for the quotient estimate of `digit_step`.
-        u32 shift = static_cast<u32>(::std::countl_zero(scale.digit[scale.len - 1]));
-        scale.mul_pow2(shift);
-        mant.mul_pow2(shift);
         Big32x40 scale10 = scale;
         scale10.mul_small(10);
+        bool zero = mant.is_zero();
         for (usize i = 0; i < len; ++i) {
-            if (mant.is_zero()) {
+            if (zero) {
                 // The expansion ended: the remaining places are zeros and nothing is rounded.
                 for (usize j = i; j < len; ++j) buf[j] = '0';
                 return DigitsExp{buf.first(len), static_cast<i16>(k)};
             }
-            buf[i] = static_cast<u8>('0' + digit_step(mant, scale, scale10));
+            buf[i] = static_cast<u8>('0' + digit_step(mant, scale, scale10, &zero));
         }
     }
 
