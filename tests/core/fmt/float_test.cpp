@@ -8,16 +8,9 @@ using namespace kelp::prelude;
 
 namespace {
 
-::std::string text(const String& s) { return ::std::string(s.as_str().view()); }
-
-struct Case {
-    String got;
-    const char* expected;
-};
-
-void check(const Case* cases, usize n) {
-    for (usize i = 0; i < n; ++i) EXPECT_EQ(text(cases[i].got), cases[i].expected) << "case " << i;
-}
+using fmt_test::Case;
+using fmt_test::check;
+using fmt_test::text;
 
 constexpr f64 INF = ::std::numeric_limits<f64>::infinity();
 const f64 NaN = ::std::numeric_limits<f64>::quiet_NaN();

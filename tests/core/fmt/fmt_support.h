@@ -43,4 +43,17 @@ inline ::std::string run(const kfmt::Arguments& args) {
     return s.out;
 }
 
+// The text of a formatted String.
+inline ::std::string text(const kelp::String& s) { return ::std::string(s.as_str().view()); }
+
+// One row of a formatting table: the formatted result and the text it must be.
+struct Case {
+    kelp::String got;
+    const char* expected;
+};
+
+inline void check(const Case* cases, kelp::usize n) {
+    for (kelp::usize i = 0; i < n; ++i) EXPECT_EQ(text(cases[i].got), cases[i].expected) << "case " << i;
+}
+
 }  // namespace fmt_test

@@ -9,16 +9,9 @@ using fmt_test::Sink;
 
 namespace {
 
-::std::string text(const String& s) { return ::std::string(s.as_str().view()); }
-
-struct Case {
-    String got;
-    const char* expected;
-};
-
-void check(const Case* cases, usize n) {
-    for (usize i = 0; i < n; ++i) EXPECT_EQ(text(cases[i].got), cases[i].expected) << "case " << i;
-}
+using fmt_test::Case;
+using fmt_test::check;
+using fmt_test::text;
 
 constexpr u128 U128_MAX = ~u128(0);
 constexpr i128 I128_MIN = static_cast<i128>(u128(1) << 127);

@@ -33,13 +33,7 @@ TEST(FloatDiffLong, ShortestF64MatchesPythonRepr) {
         f64 v = f64_from(rng() & 0x7FFFFFFFFFFFFFFFull);
         if (v > 0 && v - v == 0) values.push_back(v);
     }
-    ::std::vector<::std::string> reprs = python_reprs(values);
-    if (reprs.empty()) GTEST_SKIP() << "python3 is not available";
-    for (usize i = 0; i < values.size(); ++i) {
-        Digits ours = ours_shortest(values[i]), ref = normal_form(reprs[i]);
-        ASSERT_TRUE(ours == ref || upper_of_exact_tie(ours, ref, values[i]))
-            << reprs[i] << ": ours " << ours << ", python " << ref;
-    }
+    expect_shortest_matches_python(values);
 }
 
 TEST(FloatDiffLong, ExactMatchesGlibcPrintf) {

@@ -64,13 +64,7 @@ TEST(FloatDiff, ShortestMatchesPythonRepr) {
     Rng rng{77};
     ::std::vector<f64> values = boundary_values<f64>();
     for (int i = 0; i < 20000; ++i) values.push_back(::std::abs(random_f64(rng)));
-    ::std::vector<::std::string> reprs = python_reprs(values);
-    if (reprs.empty()) GTEST_SKIP() << "python3 is not available";
-    for (usize i = 0; i < values.size(); ++i) {
-        Digits ours = ours_shortest(values[i]), ref = normal_form(reprs[i]);
-        ASSERT_TRUE(ours == ref || upper_of_exact_tie(ours, ref, values[i]))
-            << reprs[i] << ": ours " << ours << ", python " << ref;
-    }
+    expect_shortest_matches_python(values);
 }
 
 TEST(FloatDiff, ExactMatchesGlibcPrintf) {

@@ -239,6 +239,17 @@ inline ::std::vector<::std::string> python_reprs(const ::std::vector<f64>& value
     return out;
 }
 
+// Our shortest digits of each value against Python's repr (skips when python3 is missing).
+inline void expect_shortest_matches_python(const ::std::vector<f64>& values) {
+    ::std::vector<::std::string> reprs = python_reprs(values);
+    if (reprs.empty()) GTEST_SKIP() << "python3 is not available";
+    for (usize i = 0; i < values.size(); ++i) {
+        Digits ours = ours_shortest(values[i]), ref = normal_form(reprs[i]);
+        ASSERT_TRUE(ours == ref || upper_of_exact_tie(ours, ref, values[i]))
+            << reprs[i] << ": ours " << ours << ", python " << ref;
+    }
+}
+
 // Powers of two of every binade, their neighbours, the extremes and the subnormal edges.
 template <class T>
 ::std::vector<T> boundary_values() {
