@@ -130,8 +130,12 @@ private:
 // thread); none until threads have names.
 Option<::kelp::str> current_thread_name() { return None; }
 
-// TODO(backtrace): print the current thread's backtrace in `format` under the backtrace lock.
-void print_backtrace(ReportWriter&, PrintFmt) {}
+void print_backtrace(core::fmt::Write& w, PrintFmt format) {
+    // A panic raised while this thread prints or resolves a backtrace would wait for itself.
+    if (sys_common::backtrace::lock_held_by_current_thread()) return;
+    sys_common::backtrace::BacktraceLock lock = sys_common::backtrace::lock();
+    (void)sys_common::backtrace::print(w, format);
+}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "std/src/sys_common/backtrace.h"
 
+#include <pthread.h>
+
 #include <atomic>
 
 #include "std/src/env/env.h"
@@ -9,7 +11,26 @@ namespace kelp::std::sys_common::backtrace {
 namespace {
 // 0: not read yet; 1: RuntimeDisabled; 2: Print(Short); 3: Print(Full).
 constinit ::std::atomic<usize> ENABLED{0};
+
+constinit mutex::StaticMutex LOCK;
+// The holder of LOCK (as pthread_self), 0 when free. Only compared with the caller's own id, so
+// relaxed order suffices: a thread always sees its own writes.
+constinit ::std::atomic<usize> LOCK_OWNER{0};
+
+usize self_id() { return static_cast<usize>(::pthread_self()); }
 }  // namespace
+
+BacktraceLock lock() {
+    mutex::StaticMutexGuard g = LOCK.lock();
+    LOCK_OWNER.store(self_id(), ::std::memory_order_relaxed);
+    return BacktraceLock(::std::move(g));
+}
+
+BacktraceLock::~BacktraceLock() { LOCK_OWNER.store(0, ::std::memory_order_relaxed); }
+
+bool lock_held_by_current_thread() { return LOCK_OWNER.load(::std::memory_order_relaxed) == self_id(); }
+
+core::fmt::Result print(core::fmt::Write&, PrintFmt) { return Ok(); }
 
 KelpBacktrace kelp_backtrace_env() {
     switch (ENABLED.load(::std::memory_order_relaxed)) {

@@ -1,8 +1,9 @@
 // The panic side of backtraces: whether a panic report prints one (from KELP_BACKTRACE, read
-// once per process) and the marker frame that ends the short form of a backtrace.
+// once per process), the backtrace lock, and the marker frames that bound the short form.
 #pragma once
 
-#include "core/src/primitive.h"
+#include "core/src/fmt/formatter.h"
+#include "std/src/sys_common/mutex.h"
 
 namespace kelp::std::sys_common::backtrace {
 
@@ -20,6 +21,27 @@ struct KelpBacktrace {
     static constexpr KelpBacktrace runtime_disabled() { return {Kind::RuntimeDisabled, PrintFmt::Short}; }
     friend constexpr bool operator==(KelpBacktrace, KelpBacktrace) = default;
 };
+
+// Holds the lock of backtrace printing, capture and resolution, and records its holder.
+class [[nodiscard]] BacktraceLock {
+public:
+    BacktraceLock(BacktraceLock&&) = delete;
+    KELP_API ~BacktraceLock();
+
+private:
+    friend KELP_API BacktraceLock lock();
+    explicit BacktraceLock(mutex::StaticMutexGuard g) : guard_(::std::move(g)) {}
+    mutex::StaticMutexGuard guard_;
+};
+// Blocks until the backtrace lock is free; the holding thread must not ask again.
+KELP_API BacktraceLock lock();
+// Whether the calling thread holds the backtrace lock (a panic raised while printing or resolving
+// a backtrace must not wait for it).
+KELP_API bool lock_held_by_current_thread();
+
+// Writes the calling thread's backtrace in `format`; the caller holds the lock. Stack walking and
+// symbolisation come with the backtrace module: until then this writes nothing.
+KELP_API core::fmt::Result print(core::fmt::Write& w, PrintFmt format);
 
 // The KELP_BACKTRACE setting: unset or "0" → RuntimeDisabled, "full" → Print(Full), any other
 // value → Print(Short). The environment is read on first use and the answer cached.
