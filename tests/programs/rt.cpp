@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "kelp.h"
+#include "std/src/env/env.h"
 #include "std/src/process/process.h"
 #include "std/src/rt/rt.h"
 #include "std/src/sys_common/sys_common.h"
@@ -125,6 +126,14 @@ int real_main(int argc, char** argv) {
             }
         };
         Chain::step(1);
+        return 0;
+    }
+    if (mode == "panic_holding_backtrace_lock") {
+        // The hook wants a backtrace, under the lock this thread already holds.
+        kelp::std::env::set_var("KELP_BACKTRACE", "1");
+        auto lock = kelp::std::sys_common::backtrace::lock();
+        auto r = kelp::std::panic::catch_unwind([] { kelp::core::panicking::panic("while printing a backtrace"); });
+        say(r.is_err() ? "caught\n" : "returned\n");
         return 0;
     }
     if (mode == "overflow") return recurse(0);

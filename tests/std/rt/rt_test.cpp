@@ -94,6 +94,13 @@ TEST(Runtime, APayloadWhoseDropPanicsStillGives101) {
     EXPECT_THAT(r.err, testing::HasSubstr("panicked at 'payload drop panics'"));
 }
 
+TEST(Runtime, APanicWhileHoldingTheBacktraceLockSkipsTheBacktrace) {
+    auto r = run_program("rt", {"panic_holding_backtrace_lock"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "caught\n");
+    EXPECT_THAT(r.err, testing::HasSubstr("panicked at 'while printing a backtrace'"));
+}
+
 TEST(Runtime, ExitHandlersRunInPassesAndRefuseAfterTheLast) {
     EXPECT_EQ(run_program("rt", {"at_exit"}).out, "first\nsecond\nqueued by first\n");
     EXPECT_EQ(run_program("rt", {"at_exit_after_cleanup"}).out, "refused\n");
