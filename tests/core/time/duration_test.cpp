@@ -50,6 +50,9 @@ TEST(Duration, CheckedArithmeticAtTheExtremes) {
     EXPECT_EQ(Duration::new_(U64_MAX, 600'000'000).checked_mul(2), None);
     EXPECT_EQ(Duration::new_(5, 0).checked_div(2), Some(Duration::new_(2, 500'000'000)));
     EXPECT_EQ(Duration::new_(1, 0).checked_div(3), Some(Duration::new_(0, 333'333'333)));
+    // 1,000,000,002 ns / 3: dividing the carried second apart from the nanoseconds would lose one.
+    EXPECT_EQ(Duration::new_(1, 2).checked_div(3), Some(Duration::new_(0, 333'333'334)));
+    EXPECT_EQ(Duration::new_(5497, 558'138'885) / 251, Duration::new_(21, 902'622'067));
     EXPECT_EQ(Duration::MAX.checked_div(u32(-1)), Some(Duration::new_(4'294'967'297, 0)));
     EXPECT_EQ(Duration::new_(1, 0).checked_div(0), None);
     EXPECT_EQ(Duration::MAX.saturating_add(ns), Duration::MAX);

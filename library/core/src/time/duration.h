@@ -152,13 +152,13 @@ private:
         if (__builtin_add_overflow(secs, total_nanos / NANOS_PER_SEC, &secs)) return {0, 0, false};
         return {secs, static_cast<u32>(total_nanos % NANOS_PER_SEC), true};
     }
-    // n > 0. The remainder of the seconds is spread over the nanoseconds; the sum stays below a
-    // second because both parts are below 1e9 / n.
+    // n > 0. The seconds left over and the nanoseconds are divided together, so that the result
+    // is the exact quotient rounded down: (carry * 1e9 + nanos) < n * 1e9 < 2^63, and the quotient
+    // stays below a second.
     static constexpr Duration div_by(Duration a, u32 n) {
         u64 secs = a.secs_ / n;
         u64 carry = a.secs_ - secs * n;
-        u64 extra = carry * NANOS_PER_SEC / n;
-        return Duration(secs, static_cast<u32>(a.nanos_ / n + extra));
+        return Duration(secs, static_cast<u32>((carry * NANOS_PER_SEC + a.nanos_) / n));
     }
 
     u64 secs_ = 0;
