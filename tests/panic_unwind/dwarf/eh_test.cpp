@@ -193,6 +193,16 @@ TEST(FindEhAction, MalformedTablesAreErrors) {
     EXPECT_TRUE(eh::find_eh_action(funcrel_base.data(), frame(5, 0)).is_err());
 }
 
+TEST(FindEhAction, TableLengthNearTwoToThe64StillReadsTheRecords) {
+    // omit, omit, uleb128 call sites, length 2^64 - 1, then {start 0, len 16, lpad 8, action 1}.
+    std::vector<u8> table{eh::DW_EH_PE_omit, eh::DW_EH_PE_omit, eh::DW_EH_PE_uleb128};
+    append(table, uleb(~u64{0}));
+    append(table, {0, 16, 8, 1});
+    auto got = eh::find_eh_action(table.data(), frame(0x1005, 0x1000));
+    ASSERT_TRUE(got.is_ok());
+    EXPECT_EQ(got.value(), (FrameAction{Kind::CatchHere, 0x1008}));
+}
+
 TEST(Personality, DecisionsByPhaseVersionAndFrameKind) {
     using kelp::panic_unwind::detail::decide;
     constexpr usize F = 0x1000;

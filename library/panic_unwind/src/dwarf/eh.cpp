@@ -60,10 +60,11 @@ Result<FrameAction, EhError> find_eh_action(const u8* lsda, const FrameContext& 
 
     u8 call_site_encoding = reader.read<u8>();
     u64 table_len = reader.read_uleb128();
-    const u8* table_end = reader.ptr + table_len;
+    // Counted in bytes consumed: `ptr + table_len` would wrap for a length near 2^64.
+    const u8* table_start = reader.ptr;
 
     usize ip = ctx.ip;
-    while (reader.ptr < table_end) {
+    while (static_cast<u64>(reader.ptr - table_start) < table_len) {
         usize cs_start = KELP_TRY(read_encoded_pointer(reader, ctx, call_site_encoding));
         usize cs_len = KELP_TRY(read_encoded_pointer(reader, ctx, call_site_encoding));
         usize cs_lpad = KELP_TRY(read_encoded_pointer(reader, ctx, call_site_encoding));
