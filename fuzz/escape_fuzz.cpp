@@ -74,7 +74,7 @@ void check_char(char32_t c, size_t k) {
                std::string(dbg.as_str().view()).c_str());
     std::string back, one;
     fuzz::append_utf8(one, c);
-    FUZZ_CHECK(fuzz::unescape(dbg.as_str().view(), '\'', false, back) && back == one, "char debug form does not read back");
+    FUZZ_CHECK(fuzz::unescape(dbg.as_str().view(), '\'', 0, back) && back == one, "char debug form does not read back");
     String shown = KELP_FORMAT("{}", ch::escape_default(c));
     FUZZ_CHECK(shown.as_str().view() == ref_default(c), "Display of escape_default(U+%X)", static_cast<unsigned>(c));
 }
@@ -87,7 +87,7 @@ void check_text(str s) {
     FUZZ_CHECK(fuzz::is_utf8(dbg.as_str().view()), "str debug form is not UTF-8");
     FUZZ_CHECK(dbg.as_str().view() == want, "str debug form differs (%zu bytes, want %zu)", dbg.len(), want.size());
     std::string back;
-    FUZZ_CHECK(fuzz::unescape(dbg.as_str().view(), '"', false, back) && back == s.view(), "str debug form does not read back");
+    FUZZ_CHECK(fuzz::unescape(dbg.as_str().view(), '"', 0, back) && back == s.view(), "str debug form does not read back");
 
     // The whole-text iterators agree with the characters' escapes and keep their size bounds.
     auto it = kelp::core::str::escape_debug(s);

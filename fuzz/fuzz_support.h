@@ -141,9 +141,9 @@ inline std::u32string ref_decode(std::string_view s) {
 }
 
 // Reads a debug form back: `quote`, then characters and the escapes \t \r \n \\ \' \" \u{hex}
-// and (with `bytes_escapes`) \xNN, then `quote` and nothing after it. The result is the bytes
-// they stand for; false when the text is not such a form.
-inline bool unescape(std::string_view s, char quote, bool bytes_escapes, std::string& out) {
+// and, when `hex_case` is 'a' or 'A', \xNN with lower- or upper-case digits; then `quote` and
+// nothing after it. The result is the bytes they stand for; false when the text is not such a form.
+inline bool unescape(std::string_view s, char quote, char hex_case, std::string& out) {
     out.clear();
     if (s.size() < 2 || s.front() != quote || s.back() != quote) return false;
     s = s.substr(1, s.size() - 2);
@@ -164,13 +164,13 @@ inline bool unescape(std::string_view s, char quote, bool bytes_escapes, std::st
             case 'n': out += '\n'; break;
             case '\\': case '\'': case '"': out += e; break;
             case 'x': {
-                if (!bytes_escapes || i + 2 > s.size()) return false;
+                if (hex_case == 0 || i + 2 > s.size()) return false;
                 unsigned v = 0;
                 for (int k = 0; k < 2; ++k) {
                     char h = s[i + k];
                     if (h >= '0' && h <= '9') v = v * 16 + (h - '0');
-                    else if (h >= 'a' && h <= 'f') v = v * 16 + (h - 'a' + 10);
-                    else return false;  // the digits are lower case
+                    else if (h >= hex_case && h <= hex_case + 5) v = v * 16 + (h - hex_case + 10);
+                    else return false;
                 }
                 out += static_cast<char>(v);
                 i += 2;

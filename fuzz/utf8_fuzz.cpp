@@ -84,7 +84,7 @@ void check_lossy(std::string_view in) {
     String dbg = KELP_FORMAT("{:?}", Utf8Lossy::from_bytes(as_bytes(in)));
     std::string back;
     FUZZ_CHECK(fuzz::is_utf8(sv(dbg.as_str())), "debug form is not UTF-8");
-    FUZZ_CHECK(fuzz::unescape(sv(dbg.as_str()), '"', true, back) && back == in, "debug form %.*s does not read back",
+    FUZZ_CHECK(fuzz::unescape(sv(dbg.as_str()), '"', 'a', back) && back == in, "debug form %.*s does not read back",
                static_cast<int>(dbg.len()), dbg.as_str().data());
 }
 
