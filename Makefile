@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build demo test test-long bench install update-exports clean
+.PHONY: setup configure build demo test test-long bench fuzz install update-exports clean
 
 setup:
 	@scripts/setup
@@ -28,6 +28,13 @@ test-long: build
 
 bench: build
 	@for b in $(BUILD)/bench/*; do echo "== $$b"; $$b; done
+
+# The libFuzzer harnesses of fuzz/ (clang, into build-fuzz/), FUZZ_TIME seconds each, two at a
+# time; FUZZ="utf8 path" runs only those.
+FUZZ_TIME ?= 30
+FUZZ ?=
+fuzz: setup
+	@JOBS=$(JOBS) fuzz/run.sh $(FUZZ_TIME) $(FUZZ)
 
 # The library, its headers, the CMake package and kelp.pc under PREFIX (tests and tools stay here).
 PREFIX ?= /usr/local
