@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "core/src/str/validations.h"
 #include "kelp.h"
 
 using namespace kelp::prelude;
@@ -45,6 +46,11 @@ void check_validation(std::string_view in) {
     if (ok) {
         str s = r.value();
         FUZZ_CHECK(s.as_ptr() == as_bytes(in).data() && s.len() == in.size(), "from_utf8 returned another view");
+        namespace v = kelp::core::str::validations;
+        for (auto k : {v::detail::Kernel::Portable, v::detail::Kernel::Avx2, v::detail::Kernel::Avx512})
+            if (v::detail::kernel_supported(k))
+                FUZZ_CHECK(v::detail::run_utf8_validation_with(k, as_bytes(in).data(), in.size()).is_ok(),
+                           "kernel %d rejects valid text", static_cast<int>(k));
         return;
     }
     const kelp::Utf8Error& e = r.error();
@@ -52,6 +58,14 @@ void check_validation(std::string_view in) {
     Option<u8> len = e.error_len();
     FUZZ_CHECK(error_len == 0 ? len.is_none() : len.is_some() && *len == error_len, "error_len %d, reference %d",
                len.is_some() ? *len : 0, error_len);
+
+    // Every vector kernel the processor runs agrees, not only the one chosen at run time.
+    namespace v = kelp::core::str::validations;
+    for (auto k : {v::detail::Kernel::Portable, v::detail::Kernel::Avx2, v::detail::Kernel::Avx512}) {
+        if (!v::detail::kernel_supported(k)) continue;
+        auto kr = v::detail::run_utf8_validation_with(k, as_bytes(in).data(), in.size());
+        FUZZ_CHECK(!kr.is_ok() && kr.error() == e, "kernel %d: ok %d or another error", static_cast<int>(k), kr.is_ok());
+    }
 
     auto owned = String::from_utf8(Vec<u8>::from(as_bytes(in)));
     FUZZ_CHECK(!owned.is_ok() && owned.error().utf8_error() == e && sv(owned.error().as_bytes()) == in,
