@@ -20,6 +20,7 @@ struct Step {
     ErrorKind error{};       // Fail
     size_t accept = 0;       // writers: bytes taken by this call
 };
+Step step(Kind k, std::string data = {}, ErrorKind e = {}, size_t accept = 0) { return Step{k, std::move(data), e, accept}; }
 
 ErrorKind failure(uint8_t b) {
     static const ErrorKind kinds[] = {ErrorKind::NotFound, ErrorKind::BrokenPipe, ErrorKind::TimedOut,
@@ -33,11 +34,11 @@ std::vector<Step> read_script(fuzz::Input& in, bool allow_lies) {
     for (unsigned i = 0; i < n; ++i) {
         uint8_t t = in.take<uint8_t>();
         switch (t % 16) {
-            case 12: steps.push_back({Kind::Zero}); break;
-            case 13: steps.push_back({Kind::Interrupted}); break;
-            case 14: steps.push_back({Kind::Fail, "", failure(in.take<uint8_t>())}); break;
+            case 12: steps.push_back(step(Kind::Zero)); break;
+            case 13: steps.push_back(step(Kind::Interrupted)); break;
+            case 14: steps.push_back(step(Kind::Fail, "", failure(in.take<uint8_t>()))); break;
             case 15:
-                if (allow_lies) steps.push_back({Kind::Lie});
+                if (allow_lies) steps.push_back(step(Kind::Lie));
                 break;
             default: {
                 size_t len = in.take<uint8_t>();
@@ -45,7 +46,7 @@ std::vector<Step> read_script(fuzz::Input& in, bool allow_lies) {
                 std::string d(in.bytes(len));
                 for (size_t k = d.size(); k < len; ++k) d += static_cast<char>('a' + k % 26);
                 // Delivering nothing is what an end of stream looks like.
-                steps.push_back(d.empty() ? Step{Kind::Zero} : Step{Kind::Data, d});
+                steps.push_back(d.empty() ? step(Kind::Zero) : step(Kind::Data, d));
             }
         }
     }
@@ -57,9 +58,9 @@ std::vector<Step> write_script(fuzz::Input& in) {
     unsigned n = in.take<uint8_t>() % 10;
     for (unsigned i = 0; i < n; ++i) {
         uint8_t t = in.take<uint8_t>();
-        if (t % 8 == 6) steps.push_back({Kind::Interrupted});
-        else if (t % 8 == 7) steps.push_back({Kind::Fail, "", failure(t >> 3)});
-        else steps.push_back({Kind::Data, "", {}, static_cast<size_t>(in.take<uint8_t>() % 40) * (t & 0x80 ? 300 : 1)});
+        if (t % 8 == 6) steps.push_back(step(Kind::Interrupted));
+        else if (t % 8 == 7) steps.push_back(step(Kind::Fail, "", failure(t >> 3)));
+        else steps.push_back(step(Kind::Data, "", {}, static_cast<size_t>(in.take<uint8_t>() % 40) * (t & 0x80 ? 300 : 1)));
     }
     return steps;
 }
