@@ -16,15 +16,20 @@ std::string hex_escape(char32_t c) {
     return b;
 }
 
-// The escape debug output uses for one character.
-std::string ref_debug(char32_t c) {
+// The backslash escapes both forms share; empty when the character has none.
+std::string backslash_escape(char32_t c) {
     switch (c) {
         case U'\t': return "\\t";
         case U'\r': return "\\r";
         case U'\n': return "\\n";
         case U'\\': case U'\'': case U'"': return std::string("\\") + static_cast<char>(c);
-        default: break;
+        default: return "";
     }
+}
+
+// The escape debug output uses for one character.
+std::string ref_debug(char32_t c) {
+    if (std::string b = backslash_escape(c); !b.empty()) return b;
     if (kelp::core::unicode::unicode_data::grapheme_extend::lookup(c) || !kelp::core::unicode::printable::is_printable(c))
         return hex_escape(c);
     std::string s;
@@ -33,13 +38,7 @@ std::string ref_debug(char32_t c) {
 }
 
 std::string ref_default(char32_t c) {
-    switch (c) {
-        case U'\t': return "\\t";
-        case U'\r': return "\\r";
-        case U'\n': return "\\n";
-        case U'\\': case U'\'': case U'"': return std::string("\\") + static_cast<char>(c);
-        default: break;
-    }
+    if (std::string b = backslash_escape(c); !b.empty()) return b;
     if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
     return hex_escape(c);
 }
