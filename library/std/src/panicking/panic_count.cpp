@@ -1,26 +1,33 @@
 #include "std/src/panicking/panic_count.h"
 
+#include "core/src/cell/cell.h"
+
 namespace kelp::std::panicking::panic_count {
 
 constinit ::std::atomic<usize> GLOBAL_PANIC_COUNT{0};
 
 namespace {
-// TODO(tls): move to the library's thread-local cells once they exist.
-constinit thread_local usize LOCAL_PANIC_COUNT = 0;
+// Constant-initialised and trivially destructible, so it needs no destructor registration and
+// stays readable while the thread's other thread-locals are destroyed (a destructor may panic).
+[[gnu::tls_model("initial-exec")]] constinit thread_local Cell<usize> LOCAL_PANIC_COUNT{0};
 }  // namespace
 
 usize increase() {
     GLOBAL_PANIC_COUNT.fetch_add(1, ::std::memory_order_relaxed);
-    return ++LOCAL_PANIC_COUNT;
+    usize n = LOCAL_PANIC_COUNT.get() + 1;
+    LOCAL_PANIC_COUNT.set(n);
+    return n;
 }
 
 usize decrease() {
     GLOBAL_PANIC_COUNT.fetch_sub(1, ::std::memory_order_relaxed);
-    return --LOCAL_PANIC_COUNT;
+    usize n = LOCAL_PANIC_COUNT.get() - 1;
+    LOCAL_PANIC_COUNT.set(n);
+    return n;
 }
 
-usize get() { return LOCAL_PANIC_COUNT; }
+usize get() { return LOCAL_PANIC_COUNT.get(); }
 
-KELP_NOINLINE bool is_zero_slow_path() { return LOCAL_PANIC_COUNT == 0; }
+KELP_NOINLINE bool is_zero_slow_path() { return LOCAL_PANIC_COUNT.get() == 0; }
 
 }  // namespace kelp::std::panicking::panic_count

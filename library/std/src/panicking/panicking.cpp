@@ -9,6 +9,7 @@
 #include "std/src/process/abort.h"
 #include "std/src/sys_common/backtrace.h"
 #include "std/src/sys_common/rwlock.h"
+#include "std/src/sys_common/thread_info.h"
 #include "std/src/sys_common/util.h"
 #include "std/src/thread/thread.h"
 
@@ -126,10 +127,6 @@ private:
     usize len_ = 0;
 };
 
-// TODO(thread): the current thread's name from its thread information ("main" for the main
-// thread); none until threads have names.
-Option<::kelp::str> current_thread_name() { return None; }
-
 void print_backtrace(core::fmt::Write& w, PrintFmt format) {
     // A panic raised while this thread prints or resolves a backtrace would wait for itself.
     if (sys_common::backtrace::lock_held_by_current_thread()) return;
@@ -149,7 +146,11 @@ void default_hook(const PanicInfo& info) {
         msg = *s;
     else if (auto owned = payload.downcast_ref<String>())
         msg = owned->as_str();
-    ::kelp::str name = current_thread_name().unwrap_or("<unnamed>");
+    // The handle keeps the name alive while the report is written.
+    Option<thread::Thread> thread = sys_common::thread_info::current_thread();
+    ::kelp::str name = "<unnamed>";
+    if (thread.is_some())
+        if (Option<::kelp::str> n = thread->name()) name = *n;
 
     // Write errors are ignored throughout: the panic proceeds regardless.
     ReportWriter w;

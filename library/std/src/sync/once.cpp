@@ -1,8 +1,7 @@
 #include "std/src/sync/once.h"
 
-#include <sched.h>
-
 #include "std/src/panicking/panicking.h"
+#include "std/src/thread/handle.h"
 
 namespace kelp::std::sync {
 
@@ -17,16 +16,19 @@ constexpr usize STATE_MASK = Once::STATE_MASK;
 // A thread waiting for the initialiser, on that thread's own stack. The low two bits of its
 // address carry the state in the queue word.
 struct Waiter {
+    Option<thread::Thread> thread;
     ::std::atomic<bool> signaled{false};
     Waiter* next;
 };
 static_assert(alignof(Waiter) > STATE_MASK);
 
-// TODO(thread): park the waiting thread and unpark it from `wake`, once threads have parkers.
-void park_until_signaled(Waiter& node) {
-    while (!node.signaled.load(::std::memory_order_acquire)) ::sched_yield();
+void wake(Waiter* node) {
+    // The waiter may return, and its node vanish, as soon as `signaled` is set: take the
+    // handle out first.
+    thread::Thread t = node->thread.take().unwrap();
+    node->signaled.store(true, ::std::memory_order_release);
+    t.unpark();
 }
-void wake(Waiter* node) { node->signaled.store(true, ::std::memory_order_release); }
 
 // Held by the thread running the initialiser: on release it stores the final state and wakes
 // every waiter, also while unwinding from a panicking initialiser (then the state is POISONED).
@@ -41,7 +43,7 @@ struct WaiterQueue {
         KELP_ASSERT_EQ(old & STATE_MASK, RUNNING);
         Waiter* node = reinterpret_cast<Waiter*>(old & ~STATE_MASK);
         while (node != nullptr) {
-            // The waiter may return, and its node vanish, as soon as it is signalled: read first.
+            // Read before waking, for the same reason.
             Waiter* next = node->next;
             wake(node);
             node = next;
@@ -53,6 +55,7 @@ void wait(::std::atomic<usize>& state_and_queue, usize current) {
     for (;;) {
         if ((current & STATE_MASK) != RUNNING) return;
         Waiter node;
+        node.thread = thread::current();
         node.next = reinterpret_cast<Waiter*>(current & ~STATE_MASK);
         usize me = reinterpret_cast<usize>(&node) | RUNNING;
         // Release on success, so that the waker sees the node's fields; acquire on failure, as
@@ -60,7 +63,8 @@ void wait(::std::atomic<usize>& state_and_queue, usize current) {
         if (!state_and_queue.compare_exchange_weak(current, me, ::std::memory_order_acq_rel,
                                                    ::std::memory_order_acquire))
             continue;
-        park_until_signaled(node);
+        // Spurious wake-ups (and tokens left by earlier unparks) loop.
+        while (!node.signaled.load(::std::memory_order_acquire)) thread::park();
         return;
     }
 }

@@ -1,0 +1,53 @@
+// Process-wide keys of the POSIX thread-specific data interface: `StaticKey`, created on first
+// use (constinit, never deleted), and `Key`, an owned key.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+
+#include "core/src/primitive.h"
+
+namespace kelp::std::sys_common::thread_local_key {
+
+// The destructor the key machinery calls at thread exit with a slot's last non-null value.
+using Dtor = void (*)(void*);
+
+class StaticKey {
+public:
+    constexpr explicit StaticKey(Dtor dtor) : dtor_(dtor) {}
+    StaticKey(const StaticKey&) = delete;
+    StaticKey& operator=(const StaticKey&) = delete;
+
+    // The calling thread's slot.
+    void* get() { return ::pthread_getspecific(key()); }
+    // Stores into the calling thread's slot; the C library's result (0 on success).
+    int set(void* value) { return ::pthread_setspecific(key(), value); }
+    // The POSIX key, created on first use. Creation failure is an equality-assertion panic.
+    pthread_key_t key() {
+        usize k = key_.load(::std::memory_order_relaxed);
+        if (KELP_LIKELY(k != 0)) return static_cast<pthread_key_t>(k);
+        return lazy_init();
+    }
+
+private:
+    // Key number 0 is never stored: 0 means "not created yet".
+    KELP_API pthread_key_t lazy_init();
+    ::std::atomic<usize> key_{0};
+    Dtor dtor_;
+};
+
+// An owned POSIX key. Keys are never deleted: dropping it does nothing.
+class Key {
+public:
+    // Creation failure is an equality-assertion panic.
+    KELP_API explicit Key(Dtor dtor);
+    void* get() const { return ::pthread_getspecific(key_); }
+    int set(void* value) const { return ::pthread_setspecific(key_, value); }
+    pthread_key_t raw() const { return key_; }
+
+private:
+    pthread_key_t key_;
+};
+
+}  // namespace kelp::std::sys_common::thread_local_key

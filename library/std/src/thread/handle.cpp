@@ -1,0 +1,68 @@
+#include "std/src/thread/handle.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "std/src/sys/unix/os.h"
+#include "std/src/sys/unix/thread.h"
+#include "std/src/sys_common/mutex.h"
+#include "std/src/sys_common/thread_info.h"
+
+namespace kelp::std::thread {
+
+namespace {
+constinit sys_common::mutex::StaticMutex GUARD;
+constinit u64 COUNTER = 1;
+}  // namespace
+
+ThreadId ThreadId::new_() {
+    u64 id;
+    {
+        auto guard = GUARD.lock();
+        id = COUNTER;
+        // The lock is released before panicking: the panic report looks up this thread's name,
+        // which may create its handle and take the lock again.
+        if (id != ~u64{0}) COUNTER = id + 1;
+    }
+    if (id == ~u64{0}) core::panicking::panic("failed to generate unique thread ID: bitspace exhausted");
+    return ThreadId(id);
+}
+
+Thread Thread::new_(Option<String> name, Location loc) {
+    Option<ffi::c_str::CString> cname;
+    if (name.is_some())
+        cname = ffi::c_str::CString::new_(::std::move(name).unwrap_unchecked())
+                    .expect("thread name may not contain interior null bytes", loc);
+    return Thread(Arc<detail::ThreadInner>::make(::std::move(cname), ThreadId::new_()));
+}
+
+Thread current(Location loc) {
+    return sys_common::thread_info::current_thread().expect(
+        "use of std::thread::current() is not possible after the thread's local data has been destroyed", loc);
+}
+
+void park() { current().parker().park(); }
+
+void park_timeout(Duration dur) { current().parker().park_timeout(dur); }
+
+void park_timeout_ms(u32 ms) { park_timeout(Duration::from_millis(ms)); }
+
+void sleep(Duration dur) { sys::unix::thread::Thread::sleep(dur); }
+
+void sleep_ms(u32 ms) { sleep(Duration::new_(ms / 1000, (ms % 1000) * 1'000'000)); }
+
+void yield_now() { sys::unix::thread::Thread::yield_now(); }
+
+io::Result<core::num::NonZeroUsize> available_concurrency() {
+    // -1 with errno left at 0 means "unknown", not an error of an earlier call.
+    sys::unix::os::set_errno(0);
+    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (n == -1 && sys::unix::os::errno_() != 0) return Err(io::Error::last_os_error());
+    if (n <= 0)
+        return Err(io::Error::new_(io::ErrorKind::NotFound,
+                                   "The number of hardware threads is not known for the target platform"));
+    return Ok(core::num::NonZeroUsize::new_unchecked(static_cast<usize>(n)));
+}
+
+}  // namespace kelp::std::thread

@@ -1,0 +1,22 @@
+#include "std/src/thread/spawn.h"
+
+#include "std/src/sys_common/thread.h"
+#include "std/src/sys_common/thread_info.h"
+
+namespace kelp::std::thread::detail {
+
+io::Result<Spawned> spawn_inner(Option<String> name, Option<usize> stack_size, BoxFn<void()> main) {
+    usize stack = stack_size.is_some() ? *stack_size : sys_common::thread::min_stack();
+    Thread my_thread = Thread::new_(::std::move(name));
+    // TODO(stdio): hand the spawning thread's output capture to the new thread.
+    BoxFn<void()> start = [their_thread = my_thread.clone(), main = ::std::move(main)]() mutable {
+        if (auto name = their_thread.cname()) sys::unix::thread::Thread::set_name(*name);
+        sys_common::thread_info::set(sys::unix::thread::guard::current(), ::std::move(their_thread));
+        ::std::move(main).call_once();
+    };
+    auto native = sys::unix::thread::Thread::new_(stack, ::std::move(start));
+    if (native.is_err()) return Err(::std::move(native).unwrap_err_unchecked());
+    return Ok(Spawned{::std::move(my_thread), ::std::move(native).unwrap_unchecked()});
+}
+
+}  // namespace kelp::std::thread::detail
