@@ -107,7 +107,9 @@ private:
     static void release(Inner* p) {
         if (p == nullptr) return;
         if (p->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
-        ::std::atomic_thread_fence(::std::memory_order_acquire);
+        // An acquire load of the count rather than a fence: the same ordering (it reads the end of
+        // the release sequence of every earlier drop), and one ThreadSanitizer understands.
+        (void)p->strong.load(::std::memory_order_acquire);
         // The weak count held by the strong references is dropped even if the destructor panics.
         struct Guard {
             Inner* p;
@@ -162,7 +164,7 @@ private:
     static void release_inner(Inner* p) {
         if (p == nullptr) return;
         if (p->weak.fetch_sub(1, ::std::memory_order_release) == 1) {
-            ::std::atomic_thread_fence(::std::memory_order_acquire);
+            (void)p->weak.load(::std::memory_order_acquire);
             __kelp_dealloc(reinterpret_cast<u8*>(p), sizeof(Inner), alignof(Inner));
         }
     }
