@@ -20,14 +20,20 @@ namespace {
 
 void BM_uncontended_kelp_mutex(benchmark::State& state) {
     kelp::std::sync::Mutex<u64> m(0);
-    for (auto _ : state) *m.lock().unwrap() += 1;
+    for (auto _ : state) {
+        auto g = m.lock().unwrap();
+        *g += 1;
+    }
     benchmark::DoNotOptimize(*m.lock().unwrap());
 }
 BENCHMARK(BM_uncontended_kelp_mutex);
 
+// The protected value lives in memory, as it does inside the kelp Mutex (its address escapes):
+// every case does the same load and store under the lock.
 void BM_uncontended_std_mutex(benchmark::State& state) {
     std::mutex m;
     u64 v = 0;
+    benchmark::DoNotOptimize(&v);
     for (auto _ : state) {
         std::lock_guard<std::mutex> g(m);
         v += 1;
@@ -39,6 +45,7 @@ BENCHMARK(BM_uncontended_std_mutex);
 void BM_uncontended_absl_mutex(benchmark::State& state) {
     absl::Mutex m;
     u64 v = 0;
+    benchmark::DoNotOptimize(&v);
     for (auto _ : state) {
         absl::MutexLock g(&m);
         v += 1;
@@ -50,7 +57,10 @@ BENCHMARK(BM_uncontended_absl_mutex);
 void BM_uncontended_read_kelp_rwlock(benchmark::State& state) {
     kelp::std::sync::RwLock<u64> l(1);
     u64 sum = 0;
-    for (auto _ : state) sum += *l.read().unwrap();
+    for (auto _ : state) {
+        auto g = l.read().unwrap();
+        sum += *g;
+    }
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_uncontended_read_kelp_rwlock);
@@ -58,6 +68,7 @@ BENCHMARK(BM_uncontended_read_kelp_rwlock);
 void BM_uncontended_read_std_shared_mutex(benchmark::State& state) {
     std::shared_mutex l;
     u64 v = 1, sum = 0;
+    benchmark::DoNotOptimize(&v);
     for (auto _ : state) {
         std::shared_lock<std::shared_mutex> g(l);
         sum += v;
@@ -69,6 +80,7 @@ BENCHMARK(BM_uncontended_read_std_shared_mutex);
 void BM_uncontended_read_absl_mutex(benchmark::State& state) {
     absl::Mutex l;
     u64 v = 1, sum = 0;
+    benchmark::DoNotOptimize(&v);
     for (auto _ : state) {
         absl::ReaderMutexLock g(&l);
         sum += v;
@@ -116,7 +128,10 @@ u64 shared_counter = 0;
 
 void BM_contended_kelp_mutex(benchmark::State& state) {
     if (state.thread_index() == 0) KELP_SHARED = new kelp::std::sync::Mutex<u64>(0);
-    for (auto _ : state) *KELP_SHARED->lock().unwrap() += 1;
+    for (auto _ : state) {
+        auto g = KELP_SHARED->lock().unwrap();
+        *g += 1;
+    }
     if (state.thread_index() == 0) {
         delete KELP_SHARED;
         KELP_SHARED = nullptr;

@@ -52,8 +52,10 @@ private:
     friend class Condvar;
     MutexGuard(const Mutex<T>* lock, sys_common::poison::Guard g) : lock_(lock), poison_(g) {}
     // Called with the mutex just acquired: the guard, inside a PoisonError when it is poisoned.
-    static LockResult<MutexGuard> new_(const Mutex<T>* lock) {
-        sys_common::poison::Guard g{thread::panicking()};
+    // `panicking` may be read before acquiring (this thread's own panic state cannot change
+    // while it waits), which keeps the read off the path behind the lock's atomic operation.
+    static LockResult<MutexGuard> new_(const Mutex<T>* lock, bool panicking) {
+        sys_common::poison::Guard g{panicking};
         if (KELP_UNLIKELY(lock->poison_.get())) return Err(PoisonError<MutexGuard>(MutexGuard(lock, g)));
         return Ok(MutexGuard(lock, g));
     }
@@ -85,13 +87,15 @@ public:
     // Blocks until acquired. The guard comes inside a PoisonError when a holder panicked; the
     // mutex is held either way. Locking it again from the holding thread deadlocks.
     LockResult<MutexGuard<T>> lock() const {
+        bool panicking = thread::panicking();
         inner_.raw_lock();
-        return MutexGuard<T>::new_(this);
+        return MutexGuard<T>::new_(this, panicking);
     }
     // `WouldBlock` when another thread holds it; otherwise as `lock`.
     TryLockResult<MutexGuard<T>> try_lock() const {
+        bool panicking = thread::panicking();
         if (!inner_.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
-        LockResult<MutexGuard<T>> r = MutexGuard<T>::new_(this);
+        LockResult<MutexGuard<T>> r = MutexGuard<T>::new_(this, panicking);
         if (KELP_LIKELY(r.is_ok())) return Ok(::std::move(r).unwrap_unchecked());
         return Err(TryLockError<MutexGuard<T>>(::std::move(r).unwrap_err_unchecked()));
     }

@@ -7,10 +7,8 @@ namespace kelp::std::sync {
 
 namespace {
 
-constexpr usize INCOMPLETE = Once::INCOMPLETE;
 constexpr usize POISONED = Once::POISONED;
 constexpr usize RUNNING = Once::RUNNING;
-constexpr usize COMPLETE = Once::COMPLETE;
 constexpr usize STATE_MASK = Once::STATE_MASK;
 
 // A thread waiting for the initialiser, on that thread's own stack. The low two bits of its
@@ -77,16 +75,16 @@ void Once::call_inner(bool ignore_poisoning, void (*init)(void*, const OnceState
     usize state = state_and_queue_.load(::std::memory_order_acquire);
     for (;;) {
         switch (state) {
-            case COMPLETE: return;
+            case Once::COMPLETE: return;
             case POISONED:
                 if (!ignore_poisoning) panicking::begin_panic("Once instance has previously been poisoned");
                 [[fallthrough]];
-            case INCOMPLETE: {
+            case Once::INCOMPLETE: {
                 if (!state_and_queue_.compare_exchange_weak(state, RUNNING, ::std::memory_order_acquire,
                                                             ::std::memory_order_acquire))
                     continue;
                 WaiterQueue queue{&state_and_queue_, POISONED};
-                OnceState once_state(state == POISONED, COMPLETE);
+                OnceState once_state(state == POISONED, Once::COMPLETE);
                 init(data, once_state);
                 queue.set_state_on_drop_to = once_state.set_state_on_drop_to_.get();
                 return;

@@ -98,8 +98,9 @@ public:
     // the calling thread holds the write lock; a thread that holds a read lock and asks for the
     // write lock blocks forever (the C library does not report it).
     LockResult<RwLockWriteGuard<T>> write() const {
+        sys_common::poison::Guard g{thread::panicking()};
         raw().write();
-        return wrap(RwLockWriteGuard<T>(this, sys_common::poison::Guard{thread::panicking()}));
+        return wrap(RwLockWriteGuard<T>(this, g));
     }
     // `WouldBlock` when a writer holds it (also the caller).
     TryLockResult<RwLockReadGuard<T>> try_read() const {

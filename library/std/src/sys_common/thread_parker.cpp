@@ -1,10 +1,30 @@
 #include "std/src/sys_common/thread_parker.h"
 
+#include <sched.h>
+
 namespace kelp::std::sys_common::thread_parker {
 
 using sys::unix::futex::futex_wait;
 
+namespace {
+// A token often arrives within a few hundred nanoseconds (a hand-over between two running
+// threads): waiting for it briefly in user space saves both the sleep and, since the state is
+// not PARKED meanwhile, the unparker's wake call.
+void spin_for_token(const ::std::atomic<i32>& state) {
+    for (int i = 0; i < 16; ++i) {
+        if (state.load(::std::memory_order_relaxed) == Parker::NOTIFIED) return;
+        __builtin_ia32_pause();
+    }
+    // Then give the processor to the thread that will unpark us, should it share ours.
+    for (int i = 0; i < 4; ++i) {
+        if (state.load(::std::memory_order_relaxed) == Parker::NOTIFIED) return;
+        ::sched_yield();
+    }
+}
+}  // namespace
+
 void Parker::park() const {
+    spin_for_token(state_);
     // NOTIFIED -> EMPTY consumes the token; EMPTY -> PARKED announces the sleep.
     if (state_.fetch_sub(1, ::std::memory_order_acquire) == NOTIFIED) return;
     for (;;) {

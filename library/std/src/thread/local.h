@@ -19,7 +19,7 @@ struct AccessError {
 };
 
 namespace detail {
-[[noreturn]] KELP_API void access_failed(Location loc);
+[[noreturn]] KELP_API void access_failed(Location loc = Location::caller());
 // Drops the value at `obj` with `drop`; a panic there ends the process, as nothing can catch it
 // while the thread exits.
 KELP_API void drop_at_exit(void (*drop)(void*), void* obj);
@@ -58,11 +58,12 @@ public:
         }
     }
     // f(value). Panics with "cannot access a Thread Local Storage value during or after
-    // destruction: AccessError" when `try_with` would fail.
+    // destruction: AccessError" when `try_with` would fail. (No caller location: passing one
+    // costs every access a few stores.)
     template <class F>
-    decltype(auto) with(F&& f, Location loc = Location::caller()) const {
+    decltype(auto) with(F&& f) const {
         const T* v = getit_();
-        if (KELP_UNLIKELY(v == nullptr)) detail::access_failed(loc);
+        if (KELP_UNLIKELY(v == nullptr)) detail::access_failed();
         return static_cast<F&&>(f)(*v);
     }
 
