@@ -136,7 +136,7 @@ io::Result<JoinHandle<detail::Value<F>>> Builder::spawn_unchecked(F&& f) && {
                 &call);
             return ::std::move(call.out).unwrap_unchecked();
         });
-        packet->result = ::std::move(r);
+        packet->result.emplace(::std::move(r));
     };
     auto spawned = detail::spawn_inner(::std::move(name_), stack_size_, ::std::move(main));
     if (spawned.is_err()) return Err(::std::move(spawned).unwrap_err_unchecked());
