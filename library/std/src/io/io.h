@@ -1,7 +1,9 @@
 // Input and output: the error type, the stream interfaces with their provided operations and
-// adapters, in-memory streams (`Cursor`, `VecWriter`), the trivial streams and copying.
+// adapters, in-memory streams (`Cursor`, `VecWriter`), the trivial streams, copying and the
+// buffered streams.
 #pragma once
 
+#include "std/src/io/buffered/buffered.h"
 #include "std/src/io/copy.h"
 #include "std/src/io/cursor.h"
 #include "std/src/io/error.h"
