@@ -7,6 +7,7 @@
 //  (c) assignment takes the old value out, installs the new one and drops the old one last.
 #pragma once
 
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -29,12 +30,60 @@ constexpr void assert_moves_without_panic() {
                   "noexcept move constructor");
 }
 
-// Moves *src into the raw memory at dst and ends the source's life.
+// Moves *src into the raw memory at dst and ends the source's life. The two must not overlap.
+// Trivially relocatable values move as bytes.
 template <class T>
 inline void relocate(T* dst, T* src) noexcept {
     assert_moves_without_panic<T>();
-    ::new (static_cast<void*>(dst)) T(static_cast<T&&>(*src));
-    src->T::~T();
+    if constexpr (is_trivially_relocatable_v<T>) {
+        ::std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T));
+    } else {
+        ::new (static_cast<void*>(dst)) T(static_cast<T&&>(*src));
+        src->T::~T();
+    }
+}
+
+// `relocate` of n consecutive values between ranges that do not overlap.
+template <class T>
+inline void relocate_n(T* dst, T* src, usize n) noexcept {
+    assert_moves_without_panic<T>();
+    if (n == 0) return;
+    if constexpr (is_trivially_relocatable_v<T>) {
+        ::std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+    } else {
+        for (usize i = 0; i < n; ++i) relocate(dst + i, src + i);
+    }
+}
+
+// `relocate` of n consecutive values where the ranges may overlap (a shift within one array).
+template <class T>
+inline void relocate_overlapping(T* dst, T* src, usize n) noexcept {
+    assert_moves_without_panic<T>();
+    if (n == 0 || dst == src) return;
+    if constexpr (is_trivially_relocatable_v<T>) {
+        ::std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+    } else if (dst < src) {
+        for (usize i = 0; i < n; ++i) relocate(dst + i, src + i);
+    } else {
+        for (usize i = n; i-- > 0;) relocate(dst + i, src + i);
+    }
+}
+
+// Raw storage for one value held outside its array.
+template <class T>
+struct Slot {
+    alignas(T) unsigned char bytes[sizeof(T)];
+    T* get() noexcept { return reinterpret_cast<T*>(bytes); }
+};
+
+// Exchanges two values; `a` and `b` may be the same object.
+template <class T>
+inline void swap(T* a, T* b) noexcept {
+    if (a == b) return;
+    Slot<T> tmp;
+    relocate(tmp.get(), a);
+    relocate(a, b);
+    relocate(b, tmp.get());
 }
 
 // Destroys the n values at p in order. When one destructor panics, the rest are still destroyed

@@ -1,4 +1,84 @@
-// Slices of any element type: byte search.
+// Slices of any element type: byte search, and the unstable sorts, which take any contiguous
+// range of mutable elements (`::std::span`, `Vec`, arrays, `::std::vector`).
 #pragma once
 
+#include <compare>
+#include <ranges>
+#include <type_traits>
+
 #include "core/src/slice/memchr.h"
+#include "core/src/slice/sort.h"
+
+namespace kelp::core::slice {
+
+namespace detail {
+
+template <class R>
+concept MutableContiguous = ::std::ranges::contiguous_range<R> && ::std::ranges::sized_range<R> &&
+                            !::std::is_const_v<::std::remove_pointer_t<decltype(::std::ranges::data(
+                                ::std::declval<R&>()))>>;
+
+template <class R>
+auto as_span(R& r) {
+    using T = ::std::remove_pointer_t<decltype(::std::ranges::data(r))>;
+    return ::std::span<T>(::std::ranges::data(r), ::std::ranges::size(r));
+}
+
+// Turns the caller's comparison into `is_less`: a predicate (true when a comes first) is used as
+// it is; a three-way comparison (`<=>`-style result) means "a comes first" when it is below zero.
+template <class F>
+struct Less {
+    F& f;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) {
+        using R = ::std::remove_cvref_t<::std::invoke_result_t<F&, const A&, const B&>>;
+        if constexpr (::std::is_same_v<R, ::std::strong_ordering> || ::std::is_same_v<R, ::std::weak_ordering> ||
+                      ::std::is_same_v<R, ::std::partial_ordering>) {
+            return f(a, b) < 0;
+        } else {
+            return static_cast<bool>(f(a, b));
+        }
+    }
+};
+
+struct NaturalLess {
+    template <class T>
+    bool operator()(const T& a, const T& b) const {
+        return a < b;
+    }
+};
+
+template <class K>
+struct KeyLess {
+    K& key;
+    template <class T>
+    bool operator()(const T& a, const T& b) {
+        return key(a) < key(b);
+    }
+};
+
+}  // namespace detail
+
+// Sorts by `<`, not keeping the order of equal elements; no allocation. See `sort::quicksort`.
+template <detail::MutableContiguous R>
+void sort_unstable(R&& v) {
+    sort::quicksort(detail::as_span(v), detail::NaturalLess{});
+}
+// Sorts by `less(a, b)`: either true when a comes first, or a three-way comparison.
+template <detail::MutableContiguous R, class F>
+void sort_unstable_by(R&& v, F&& less) {
+    sort::quicksort(detail::as_span(v), detail::Less<F>{less});
+}
+// Sorts by `key(a) < key(b)`.
+template <detail::MutableContiguous R, class K>
+void sort_unstable_by_key(R&& v, K&& key) {
+    sort::quicksort(detail::as_span(v), detail::KeyLess<K>{key});
+}
+
+}  // namespace kelp::core::slice
+
+namespace kelp {
+using core::slice::sort_unstable;
+using core::slice::sort_unstable_by;
+using core::slice::sort_unstable_by_key;
+}  // namespace kelp

@@ -1,0 +1,126 @@
+#include "alloc/src/slice/slice.h"
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/sort_inputs.h"
+#include "support/support.h"
+
+using namespace kelp::prelude;
+using kelp_test::make_input;
+using kelp_test::Pattern;
+using kelp_test::pattern_name;
+
+namespace {
+
+using Item = ::std::pair<u64, u32>;  // (key, input position)
+
+bool key_less(const Item& a, const Item& b) { return a.first < b.first; }
+
+::std::vector<Item> tag(const ::std::vector<u64>& keys) {
+    ::std::vector<Item> v;
+    for (size_t i = 0; i < keys.size(); ++i) v.emplace_back(keys[i], static_cast<u32>(i));
+    return v;
+}
+
+// Equal keys must keep their input order: comparing against std::stable_sort checks both.
+TEST(MergeSort, MatchesStdStableSortOnEveryPattern) {
+    ::std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 22; ++n) lengths.push_back(n);
+    for (size_t n : {30, 64, 65, 100, 257, 1000, 4097, 10000, 100000}) lengths.push_back(n);
+    for (Pattern p : kelp_test::ALL_PATTERNS) {
+        for (size_t n : lengths) {
+            for (unsigned seed = 0; seed < (n <= 300 ? 4u : 1u); ++seed) {
+                auto keys = make_input(p, n, seed);
+                for (auto& k : keys) k %= (n / 4 + 2);  // many equal keys
+                auto v = tag(keys);
+                auto want = v;
+                ::std::stable_sort(want.begin(), want.end(), key_less);
+                kelp::sort_by(v, key_less);
+                ASSERT_EQ(v, want) << pattern_name(p) << " n=" << n << " seed=" << seed;
+            }
+        }
+    }
+    auto big = tag(make_input(Pattern::Random, 1000000, 2));
+    for (auto& x : big) x.first %= 1000;
+    auto want = big;
+    ::std::stable_sort(want.begin(), want.end(), key_less);
+    kelp::sort_by(big, key_less);
+    EXPECT_EQ(big, want);
+}
+
+TEST(MergeSort, EveryPermutationOfAMultisetStaysStable) {
+    ::std::vector<u64> keys{0, 0, 1, 1, 1, 2, 3, 3};
+    do {
+        auto v = tag(keys);
+        auto want = v;
+        ::std::stable_sort(want.begin(), want.end(), key_less);
+        kelp::sort_by(v, key_less);
+        ASSERT_EQ(v, want);
+    } while (::std::next_permutation(keys.begin(), keys.end()));
+}
+
+size_t count_comparisons(::std::vector<u64> v) {
+    size_t calls = 0;
+    kelp::sort_by(v, [&](u64 a, u64 b) {
+        ++calls;
+        return a < b;
+    });
+    EXPECT_TRUE(::std::is_sorted(v.begin(), v.end()));
+    return calls;
+}
+
+// A sorted or strictly descending slice is one run: one comparison per element, no merge.
+TEST(MergeSort, OneRunCostsOnePass) {
+    EXPECT_EQ(count_comparisons(make_input(Pattern::Sorted, 10000, 0)), 9999u);
+    EXPECT_EQ(count_comparisons(make_input(Pattern::Reversed, 1000, 0)), 999u);
+    EXPECT_EQ(count_comparisons(make_input(Pattern::AllEqual, 1000, 0)), 999u);
+    // Descending but with ties: not one strictly descending run, so equal keys must not swap.
+    ::std::vector<u64> keys;
+    for (u64 k = 500; k > 0; --k) keys.insert(keys.end(), {k, k});
+    auto v = tag(keys);
+    auto want = v;
+    ::std::stable_sort(want.begin(), want.end(), key_less);
+    kelp::sort_by(v, key_less);
+    EXPECT_EQ(v, want);
+}
+
+TEST(MergeSort, PanickingComparisonKeepsEveryElement) {
+    auto sort_by = [](auto& v, auto less) { kelp::sort_by(v, less); };
+    kelp_test::check_panicking_comparison<true>(sort_by);
+    kelp_test::check_panicking_comparison<false>(sort_by);
+}
+
+TEST(MergeSort, InconsistentComparisonKeepsElements) {
+    ::std::mt19937 rng(5);
+    for (size_t n : {10, 30, 100, 1000, 10000}) {
+        auto v = make_input(Pattern::Random, n, 9);
+        auto want = v;
+        ::std::sort(want.begin(), want.end());
+        kelp::sort_by(v, [&](u64, u64) { return rng() % 2 == 0; });
+        ::std::sort(v.begin(), v.end());
+        EXPECT_EQ(v, want);
+        auto w = make_input(Pattern::Random, n, 10);
+        kelp::sort_by(w, [](u64, u64) { return true; });
+        kelp::sort_by(w, [](u64, u64) { return false; });
+    }
+}
+
+TEST(MergeSort, AcceptsRangesComparisonsAndKeys) {
+    Vec<i32> v{5, -1, 3, 3, 0};
+    kelp::sort(v);
+    EXPECT_EQ(v, (Vec<i32>{-1, 0, 3, 3, 5}));
+    ::std::vector<::std::string> s{"kiwi", "fig", "banana", "pear", "date"};
+    kelp::sort_by_key(s, [](const ::std::string& x) { return x.size(); });
+    EXPECT_EQ(s, (::std::vector<::std::string>{"fig", "kiwi", "pear", "date", "banana"}));
+    kelp::sort_by(::std::span<::std::string>(s), [](const ::std::string& x, const ::std::string& y) {
+        return y <=> x;
+    });
+    EXPECT_EQ(s, (::std::vector<::std::string>{"pear", "kiwi", "fig", "date", "banana"}));
+}
+
+}  // namespace
