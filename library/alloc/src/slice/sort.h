@@ -47,17 +47,24 @@ void merge(T* v, usize len, usize mid, T* buf, F& is_less) {
         relocate_n(buf, v, mid);
         MergeHole<T> hole{buf, buf + mid, v};
         T* right = v_mid;
+        // Branch-free steps: on random input the outcome of each comparison is a coin toss.
         while (hole.start < hole.end && right < v_end) {
-            T* from = is_less(*right, *hole.start) ? right++ : hole.start++;
-            relocate(hole.dest++, from);
+            bool take_right = is_less(*right, *hole.start);
+            relocate(hole.dest, take_right ? right : hole.start);
+            ++hole.dest;
+            right += take_right;
+            hole.start += !take_right;
         }
     } else {
         relocate_n(buf, v_mid, len - mid);
         MergeHole<T> hole{buf, buf + (len - mid), v_mid};
         T* out = v_end;
         while (v < hole.dest && buf < hole.end) {
-            T* from = is_less(hole.end[-1], hole.dest[-1]) ? --hole.dest : --hole.end;
-            relocate(--out, from);
+            bool take_left = is_less(hole.end[-1], hole.dest[-1]);
+            --out;
+            relocate(out, take_left ? hole.dest - 1 : hole.end - 1);
+            hole.dest -= take_left;
+            hole.end -= !take_left;
         }
     }
 }

@@ -43,7 +43,7 @@ struct InsertionHole {
 
 // Moves v[len-1] left while it is less than its left neighbour.
 template <class T, class F>
-void shift_tail(T* v, usize len, F& is_less) {
+inline __attribute__((always_inline)) void shift_tail(T* v, usize len, F& is_less) {
     if (len < 2 || !is_less(v[len - 1], v[len - 2])) return;
     Slot<T> tmp;
     relocate(tmp.get(), &v[len - 1]);
@@ -152,17 +152,39 @@ usize partition_in_blocks(T* v, usize len, const T& pivot, F& is_less) {
             start_l = offsets_l;
             end_l = offsets_l;
             T* elem = l;
-            for (usize i = 0; i < block_l; ++i) {
+            usize i = 0;
+            // Unrolled: the loop overhead is as large as the work of one element.
+            for (; i + 4 <= block_l; i += 4, elem += 4) {
+                *end_l = static_cast<u8>(i);
+                end_l += !is_less(elem[0], pivot);
+                *end_l = static_cast<u8>(i + 1);
+                end_l += !is_less(elem[1], pivot);
+                *end_l = static_cast<u8>(i + 2);
+                end_l += !is_less(elem[2], pivot);
+                *end_l = static_cast<u8>(i + 3);
+                end_l += !is_less(elem[3], pivot);
+            }
+            for (; i < block_l; ++i, ++elem) {
                 *end_l = static_cast<u8>(i);
                 end_l += !is_less(*elem, pivot);
-                ++elem;
             }
         }
         if (start_r == end_r) {
             start_r = offsets_r;
             end_r = offsets_r;
             T* elem = r;
-            for (usize i = 0; i < block_r; ++i) {
+            usize i = 0;
+            for (; i + 4 <= block_r; i += 4, elem -= 4) {
+                *end_r = static_cast<u8>(i);
+                end_r += is_less(elem[-1], pivot);
+                *end_r = static_cast<u8>(i + 1);
+                end_r += is_less(elem[-2], pivot);
+                *end_r = static_cast<u8>(i + 2);
+                end_r += is_less(elem[-3], pivot);
+                *end_r = static_cast<u8>(i + 3);
+                end_r += is_less(elem[-4], pivot);
+            }
+            for (; i < block_r; ++i) {
                 --elem;
                 *end_r = static_cast<u8>(i);
                 end_r += is_less(*elem, pivot);
