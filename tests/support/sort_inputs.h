@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/panic_safety.h"
 #include "support/support.h"
 
 namespace kelp_test {
@@ -95,7 +96,8 @@ struct kelp::is_trivially_relocatable<kelp_test::Tracked<true>> : ::std::true_ty
 namespace kelp_test {
 
 // Sorts copies of several inputs with a comparison that panics at its k-th call, for every k up to
-// a complete sort, and checks that the vector still holds each element exactly once, alive.
+// a complete sort, and checks that the vector still holds each element exactly once, alive, and
+// that every block is freed.
 template <bool Relocatable, class SortBy>
 void check_panicking_comparison(SortBy sort_by) {
     using E = Tracked<Relocatable>;
@@ -107,6 +109,7 @@ void check_panicking_comparison(SortBy sort_by) {
             auto sorted_keys = keys;
             ::std::sort(sorted_keys.begin(), sorted_keys.end());
             for (size_t k = 1;; ++k) {
+                CountingAllocator counting;
                 {
                     ::kelp::Vec<E> v;
                     for (::kelp::u64 key : keys) v.push(E(key));
@@ -129,6 +132,7 @@ void check_panicking_comparison(SortBy sort_by) {
                 }
                 ASSERT_EQ(E::live, 0);
                 ASSERT_EQ(E::bad, 0);
+                ASSERT_TRUE(counting.balanced()) << pattern_name(p) << " n=" << n << " k=" << k;
             }
         }
     }

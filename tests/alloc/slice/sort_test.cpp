@@ -89,6 +89,23 @@ TEST(MergeSort, OneRunCostsOnePass) {
     EXPECT_EQ(v, want);
 }
 
+// Up to 20 elements the sort works in place; above, it takes one scratch block and the run stack,
+// and gives both back.
+TEST(MergeSort, AllocatesOnlyAboveTwentyElements) {
+    for (size_t n : {0, 1, 2, 20, 21, 1000}) {
+        auto v = make_input(Pattern::Random, n, 4);
+        kelp_test::CountingAllocator counting;
+        kelp::sort(v);
+        EXPECT_EQ(counting.allocations(), n <= 20 ? 0u : 2u) << "n=" << n;
+        EXPECT_TRUE(counting.balanced());
+        EXPECT_TRUE(::std::is_sorted(v.begin(), v.end()));
+    }
+    kelp_test::CountingAllocator counting;
+    auto v = make_input(Pattern::Random, 100, 4);
+    kelp::sort_unstable(v);
+    EXPECT_EQ(counting.allocations(), 0u);
+}
+
 TEST(MergeSort, PanickingComparisonKeepsEveryElement) {
     auto sort_by = [](auto& v, auto less) { kelp::sort_by(v, less); };
     kelp_test::check_panicking_comparison<true>(sort_by);
