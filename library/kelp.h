@@ -8,9 +8,11 @@
 #include "alloc/src/borrow/borrow.h"
 #include "alloc/src/boxed/box_fn.h"
 #include "alloc/src/boxed/boxed.h"
+#include "alloc/src/collections/btree/btree.h"
 #include "alloc/src/collections/collections.h"
 #include "alloc/src/fmt/fmt.h"
 #include "alloc/src/raw_vec/raw_vec.h"
+#include "alloc/src/slice/slice.h"
 #include "alloc/src/str/str.h"
 #include "alloc/src/string/string.h"
 #include "alloc/src/sync/arc.h"
@@ -48,6 +50,7 @@ namespace kelp::prelude {
 using ::kelp::Any;
 using ::kelp::Arc;
 using ::kelp::Box;
+using ::kelp::BTreeMap;
 using ::kelp::BoxFn;
 using ::kelp::Cell;
 using ::kelp::char_t;
