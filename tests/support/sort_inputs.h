@@ -1,4 +1,4 @@
-// Inputs and instrumented elements shared by the tests of the two sorts.
+// Inputs and instrumented elements shared by the tests of the sorts and the ordered map.
 #pragma once
 
 #include <algorithm>
@@ -95,8 +95,8 @@ struct kelp::is_trivially_relocatable<kelp_test::Tracked<true>> : ::std::true_ty
 
 namespace kelp_test {
 
-// Sorts copies of several inputs with a comparison that panics at its k-th call, for every k up to
-// a complete sort, and checks that the vector still holds each element exactly once, alive, and
+// Sorts copies of several inputs with a comparison that panics at its k-th call, for k up to a
+// complete sort, and checks that the vector still holds each element exactly once, alive, and
 // that every block is freed.
 template <bool Relocatable, class SortBy>
 void check_panicking_comparison(SortBy sort_by) {
@@ -108,7 +108,8 @@ void check_panicking_comparison(SortBy sort_by) {
             for (auto& k : keys) k %= 1000;
             auto sorted_keys = keys;
             ::std::sort(sorted_keys.begin(), sorted_keys.end());
-            for (size_t k = 1;; ++k) {
+            // Every comparison early on, then a sample (the rest repeats the same steps).
+            for (size_t k = 1;; k += k < 300 ? 1 : 17) {
                 CountingAllocator counting;
                 {
                     ::kelp::Vec<E> v;

@@ -76,16 +76,33 @@ T clone_value(const T& v) {
 template <class K, class V, class Q>
 bool search_tree(NodeRef<K, V> n, const Q& key, Handle<K, V>& out) {
     for (;;) {
+        // The node's later keys and its edges lie on other cache lines than its first keys: ask
+        // for them now, so that the misses overlap instead of following one another.
+        __builtin_prefetch(n.node->key_slot(CAPACITY - 1));
+        if (n.height > 0) {
+            __builtin_prefetch(&n.internal()->edges[0]);
+            __builtin_prefetch(&n.internal()->edges[CAPACITY]);
+        }
         usize len = n.len();
         usize i = 0;
-        for (; i < len; ++i) {
-            auto c = compare(key, *n.node->key(i));
-            if (c > 0) continue;
-            if (c == 0) {
+        if constexpr (::std::is_integral_v<K> && ::std::is_same_v<Q, K>) {
+            // The same position as the scan below, counted without the branch that ends the
+            // scan (mispredicted once per node).
+            for (usize j = 0; j < len; ++j) i += *n.node->key(j) < key;
+            if (i < len && *n.node->key(i) == key) {
                 out = {n, i};
                 return true;
             }
-            break;
+        } else {
+            for (; i < len; ++i) {
+                auto c = compare(key, *n.node->key(i));
+                if (c > 0) continue;
+                if (c == 0) {
+                    out = {n, i};
+                    return true;
+                }
+                break;
+            }
         }
         if (n.height == 0) {
             out = {n, i};
