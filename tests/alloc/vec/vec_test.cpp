@@ -93,3 +93,25 @@ TEST(String, TruncateInsideCharacterPanics) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Vec, SortMethods) {
+    Vec<i32> v{3, -2, 7, 0, -2, 5};
+    v.sort();
+    EXPECT_EQ(v, (Vec<i32>{-2, -2, 0, 3, 5, 7}));
+    v.sort_unstable_by([](i32 a, i32 b) { return b <=> a; });
+    EXPECT_EQ(v, (Vec<i32>{7, 5, 3, 0, -2, -2}));
+    v.sort_unstable();
+    EXPECT_EQ(v, (Vec<i32>{-2, -2, 0, 3, 5, 7}));
+    v.sort_unstable_by_key([](i32 a) { return a * a; });
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(v[5], 7);
+    Vec<::std::pair<i32, i32>> p{{2, 0}, {1, 1}, {2, 2}, {1, 3}};
+    p.sort_by_key([](const auto& x) { return x.first; });
+    EXPECT_EQ(p, (Vec<::std::pair<i32, i32>>{{1, 1}, {1, 3}, {2, 0}, {2, 2}}));
+    p.sort_by([](const auto& a, const auto& b) { return a.second > b.second; });
+    EXPECT_EQ(p[0].second, 3);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "alloc/src/boxed/boxed.h"
 #include "alloc/src/raw_vec/raw_vec.h"
+#include "alloc/src/slice/slice.h"
 
 namespace kelp::alloc::vec {
 
@@ -248,6 +249,27 @@ public:
                 e->T::~T();
             }
         }
+    }
+    // Sorts the elements (see alloc::slice::sort and core::slice::sort_unstable): stably or not,
+    // by `<`, by less(a, b) (a predicate or a three-way comparison) or by key(a) < key(b). If the
+    // comparison panics, the vector still holds every element once, in some order.
+    void sort() { slice::sort(as_mut_slice()); }
+    template <class F>
+    void sort_by(F&& less) {
+        slice::sort_by(as_mut_slice(), less);
+    }
+    template <class K>
+    void sort_by_key(K&& key) {
+        slice::sort_by_key(as_mut_slice(), key);
+    }
+    void sort_unstable() { core::slice::sort_unstable(as_mut_slice()); }
+    template <class F>
+    void sort_unstable_by(F&& less) {
+        core::slice::sort_unstable_by(as_mut_slice(), less);
+    }
+    template <class K>
+    void sort_unstable_by_key(K&& key) {
+        core::slice::sort_unstable_by_key(as_mut_slice(), key);
     }
     // Appends copies of `items`, which may be a view of this vector's own elements.
     void extend_from_slice(::std::span<const T> items) {

@@ -332,8 +332,8 @@ private:
     friend class BTreeMap<K, V>;
 
     static Option<::std::pair<K, V>> take(node::Handle<K, V> kv) {
-        core::ptr::detail::check_relocatable<K>();
-        core::ptr::detail::check_relocatable<V>();
+        core::ptr::assert_moves_without_panic<K>();
+        core::ptr::assert_moves_without_panic<V>();
         Option<::std::pair<K, V>> out(::std::pair<K, V>(::std::move(*kv.key()), ::std::move(*kv.val())));
         kv.key()->~K();
         kv.val()->~V();
