@@ -234,7 +234,6 @@ struct TaggedKey {
     int k;
     int tag;  // not part of the order
     friend auto operator<=>(const TaggedKey& a, const TaggedKey& b) { return a.k <=> b.k; }
-    friend bool operator==(const TaggedKey& a, const TaggedKey& b) { return a.k == b.k; }
 };
 
 TEST(BTreeMap, InsertingAnExistingKeyKeepsTheStoredKey) {
@@ -342,7 +341,6 @@ struct TouchyKey {
         if (countdown > 0 && --countdown == 0) kelp::core::panicking::panic("comparison failed");
         return a.k <=> b.k;
     }
-    friend bool operator==(const TouchyKey& a, const TouchyKey& b) { return a.k == b.k; }
 };
 
 TEST(BTreeMap, PanickingComparisonLeavesTheMapUnchanged) {
