@@ -139,4 +139,34 @@ void check_panicking_comparison(SortBy sort_by) {
     }
 }
 
+// An order that is not a strict weak order may leave the slice unsorted, but the sort must stay
+// in bounds (the sanitizers check) and keep the elements.
+template <class SortBy>
+void check_inconsistent_comparison(SortBy sort_by) {
+    ::std::mt19937 rng(5);
+    for (size_t n : {10, 30, 100, 1000, 10000}) {
+        auto v = make_input(Pattern::Random, n, 9);
+        auto want = v;
+        ::std::sort(want.begin(), want.end());
+        sort_by(v, [&](::kelp::u64, ::kelp::u64) { return rng() % 2 == 0; });
+        ::std::sort(v.begin(), v.end());
+        EXPECT_EQ(v, want) << "n=" << n;
+        auto w = make_input(Pattern::Random, n, 10);
+        sort_by(w, [](::kelp::u64, ::kelp::u64) { return true; });
+        sort_by(w, [](::kelp::u64, ::kelp::u64) { return false; });
+    }
+}
+
+// The comparisons a sort makes, checking that it sorts.
+template <class SortBy>
+size_t count_comparisons(::std::vector<::kelp::u64> v, SortBy sort_by) {
+    size_t calls = 0;
+    sort_by(v, [&](::kelp::u64 a, ::kelp::u64 b) {
+        ++calls;
+        return a < b;
+    });
+    EXPECT_TRUE(::std::is_sorted(v.begin(), v.end()));
+    return calls;
+}
+
 }  // namespace kelp_test

@@ -17,6 +17,9 @@ using kelp_test::pattern_name;
 
 namespace {
 
+// The sort under test, as the shared checks call it.
+const auto SORT = [](auto& v, auto less) { kelp::sort_by(v, less); };
+
 using Item = ::std::pair<u64, u32>;  // (key, input position)
 
 bool key_less(const Item& a, const Item& b) { return a.first < b.first; }
@@ -64,21 +67,11 @@ TEST(MergeSort, EveryPermutationOfAMultisetStaysStable) {
     } while (::std::next_permutation(keys.begin(), keys.end()));
 }
 
-size_t count_comparisons(::std::vector<u64> v) {
-    size_t calls = 0;
-    kelp::sort_by(v, [&](u64 a, u64 b) {
-        ++calls;
-        return a < b;
-    });
-    EXPECT_TRUE(::std::is_sorted(v.begin(), v.end()));
-    return calls;
-}
-
 // A sorted or strictly descending slice is one run: one comparison per element, no merge.
 TEST(MergeSort, OneRunCostsOnePass) {
-    EXPECT_EQ(count_comparisons(make_input(Pattern::Sorted, 10000, 0)), 9999u);
-    EXPECT_EQ(count_comparisons(make_input(Pattern::Reversed, 1000, 0)), 999u);
-    EXPECT_EQ(count_comparisons(make_input(Pattern::AllEqual, 1000, 0)), 999u);
+    EXPECT_EQ(kelp_test::count_comparisons(make_input(Pattern::Sorted, 10000, 0), SORT), 9999u);
+    EXPECT_EQ(kelp_test::count_comparisons(make_input(Pattern::Reversed, 1000, 0), SORT), 999u);
+    EXPECT_EQ(kelp_test::count_comparisons(make_input(Pattern::AllEqual, 1000, 0), SORT), 999u);
     // Descending but with ties: not one strictly descending run, so equal keys must not swap.
     ::std::vector<u64> keys;
     for (u64 k = 500; k > 0; --k) keys.insert(keys.end(), {k, k});
@@ -107,24 +100,12 @@ TEST(MergeSort, AllocatesOnlyAboveTwentyElements) {
 }
 
 TEST(MergeSort, PanickingComparisonKeepsEveryElement) {
-    auto sort_by = [](auto& v, auto less) { kelp::sort_by(v, less); };
-    kelp_test::check_panicking_comparison<true>(sort_by);
-    kelp_test::check_panicking_comparison<false>(sort_by);
+    kelp_test::check_panicking_comparison<true>(SORT);
+    kelp_test::check_panicking_comparison<false>(SORT);
 }
 
 TEST(MergeSort, InconsistentComparisonKeepsElements) {
-    ::std::mt19937 rng(5);
-    for (size_t n : {10, 30, 100, 1000, 10000}) {
-        auto v = make_input(Pattern::Random, n, 9);
-        auto want = v;
-        ::std::sort(want.begin(), want.end());
-        kelp::sort_by(v, [&](u64, u64) { return rng() % 2 == 0; });
-        ::std::sort(v.begin(), v.end());
-        EXPECT_EQ(v, want);
-        auto w = make_input(Pattern::Random, n, 10);
-        kelp::sort_by(w, [](u64, u64) { return true; });
-        kelp::sort_by(w, [](u64, u64) { return false; });
-    }
+    kelp_test::check_inconsistent_comparison(SORT);
 }
 
 TEST(MergeSort, AcceptsRangesComparisonsAndKeys) {

@@ -17,6 +17,9 @@ using kelp_test::pattern_name;
 
 namespace {
 
+// The sort under test, as the shared checks call it.
+const auto SORT = [](auto& v, auto less) { kelp::sort_unstable_by(v, less); };
+
 TEST(SortUnstable, EveryPermutationUpToEightElements) {
     for (size_t n = 0; n <= 8; ++n) {
         ::std::vector<int> perm(n);
@@ -72,23 +75,13 @@ TEST(SortUnstable, HeapsortFallbackSorts) {
     }
 }
 
-size_t count_comparisons(::std::vector<u64> v) {
-    size_t calls = 0;
-    kelp::sort_unstable_by(v, [&](u64 a, u64 b) {
-        ++calls;
-        return a < b;
-    });
-    EXPECT_TRUE(::std::is_sorted(v.begin(), v.end()));
-    return calls;
-}
-
 // Sorted and reversed input cost one pass after the pivot choice (which reverses a descending
 // slice); equal keys go through the equal partition, also linear.
 TEST(SortUnstable, LinearOnSortedReversedAndEqualInput) {
     const size_t n = 10000;
-    EXPECT_LE(count_comparisons(make_input(Pattern::Sorted, n, 0)), n + 12);
-    EXPECT_LE(count_comparisons(make_input(Pattern::Reversed, n, 0)), n + 12);
-    EXPECT_LE(count_comparisons(make_input(Pattern::AllEqual, 100000, 0)), 3 * 100000u);
+    EXPECT_LE(kelp_test::count_comparisons(make_input(Pattern::Sorted, n, 0), SORT), n + 12);
+    EXPECT_LE(kelp_test::count_comparisons(make_input(Pattern::Reversed, n, 0), SORT), n + 12);
+    EXPECT_LE(kelp_test::count_comparisons(make_input(Pattern::AllEqual, 100000, 0), SORT), 3 * 100000u);
 }
 
 // McIlroy's adversary decides the outcome of each comparison as late as possible so as to make
@@ -118,26 +111,14 @@ TEST(SortUnstable, AdversaryCannotForceQuadraticComparisons) {
 // A panic at any comparison leaves every element in the slice exactly once and alive, for
 // elements moved bytewise and for elements moved by their constructor.
 TEST(SortUnstable, PanickingComparisonKeepsEveryElement) {
-    auto sort_by = [](auto& v, auto less) { kelp::sort_unstable_by(v, less); };
-    kelp_test::check_panicking_comparison<true>(sort_by);
-    kelp_test::check_panicking_comparison<false>(sort_by);
+    kelp_test::check_panicking_comparison<true>(SORT);
+    kelp_test::check_panicking_comparison<false>(SORT);
 }
 
 // An order that is not a strict weak order may leave the slice unsorted, but the sort stays in
 // bounds (the sanitizers check) and keeps the elements.
 TEST(SortUnstable, InconsistentComparisonKeepsElements) {
-    ::std::mt19937 rng(5);
-    for (size_t n : {10, 30, 100, 1000, 10000}) {
-        auto v = make_input(Pattern::Random, n, 9);
-        auto want = v;
-        ::std::sort(want.begin(), want.end());
-        kelp::sort_unstable_by(v, [&](u64, u64) { return rng() % 2 == 0; });
-        ::std::sort(v.begin(), v.end());
-        EXPECT_EQ(v, want);
-        auto w = make_input(Pattern::Random, n, 10);
-        kelp::sort_unstable_by(w, [](u64, u64) { return true; });
-        kelp::sort_unstable_by(w, [](u64, u64) { return false; });
-    }
+    kelp_test::check_inconsistent_comparison(SORT);
 }
 
 TEST(SortUnstable, AcceptsRangesComparisonsAndKeys) {

@@ -18,7 +18,9 @@ namespace detail {
 using ptr::relocate;
 using ptr::Slot;
 
-// Writes the held element `src` into the slot `dest` on every exit, unwinding included.
+// Writes the held element `src` into the slot `dest` on every exit, unwinding included: the
+// saved pivot back into its slot, or the element being inserted into the hole that moves as its
+// neighbours slide over (where it serves as the insertion hole).
 template <class T>
 struct CopyOnDrop {
     T* src;
@@ -29,25 +31,13 @@ struct CopyOnDrop {
     ~CopyOnDrop() noexcept { relocate(dest, src); }
 };
 
-// The element being inserted (`src`) and the hole it will fill (`dest`), which moves as the
-// neighbours slide over.
-template <class T>
-struct InsertionHole {
-    T* src;
-    T* dest;
-    InsertionHole(T* s, T* d) noexcept : src(s), dest(d) {}
-    InsertionHole(const InsertionHole&) = delete;
-    InsertionHole& operator=(const InsertionHole&) = delete;
-    ~InsertionHole() noexcept { relocate(dest, src); }
-};
-
 // Moves v[len-1] left while it is less than its left neighbour.
 template <class T, class F>
 inline __attribute__((always_inline)) void shift_tail(T* v, usize len, F& is_less) {
     if (len < 2 || !is_less(v[len - 1], v[len - 2])) return;
     Slot<T> tmp;
     relocate(tmp.get(), &v[len - 1]);
-    InsertionHole<T> hole{tmp.get(), &v[len - 2]};
+    CopyOnDrop<T> hole{tmp.get(), &v[len - 2]};
     relocate(&v[len - 1], &v[len - 2]);
     for (usize i = len - 2; i-- > 0;) {
         if (!is_less(*tmp.get(), v[i])) break;
@@ -62,7 +52,7 @@ void shift_head(T* v, usize len, F& is_less) {
     if (len < 2 || !is_less(v[1], v[0])) return;
     Slot<T> tmp;
     relocate(tmp.get(), &v[0]);
-    InsertionHole<T> hole{tmp.get(), &v[1]};
+    CopyOnDrop<T> hole{tmp.get(), &v[1]};
     relocate(&v[0], &v[1]);
     for (usize i = 2; i < len; ++i) {
         if (!is_less(v[i], *tmp.get())) break;

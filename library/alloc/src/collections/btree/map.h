@@ -208,20 +208,22 @@ private:
 template <class K, class V>
 class BTreeMap;
 
-// Borrowing iteration in ascending key order, from both ends; items are (key, value) references.
-template <class K, class V>
-class Iter {
+namespace detail {
+
+// What `Iter` and `IterMut` share; VRef is `const V` or `V`.
+template <class Self, class K, class V, class VRef>
+class BorrowIter {
 public:
-    using Item = ::std::pair<const K&, const V&>;
+    using Item = ::std::pair<const K&, VRef&>;
     Option<Item> next() {
         node::Handle<K, V> kv;
         if (!range_.next(kv)) return {};
-        return Option<Item>(Item(*kv.key(), *kv.val()));
+        return Option<Item>(item(kv));
     }
     Option<Item> next_back() {
         node::Handle<K, V> kv;
         if (!range_.next_back(kv)) return {};
-        return Option<Item>(Item(*kv.key(), *kv.val()));
+        return Option<Item>(item(kv));
     }
     // The number of pairs not yet returned; exact.
     usize len() const { return range_.length; }
@@ -230,41 +232,25 @@ public:
     using Raw = node::Handle<K, V>;
     bool raw_next(Raw& kv) { return range_.next(kv); }
     static Item item(const Raw& kv) { return Item(*kv.key(), *kv.val()); }
-    detail::Cursor<Iter> begin() const { return detail::Cursor<Iter>(*this); }
-    detail::CursorEnd end() const { return {}; }
+    Cursor<Self> begin() const { return Cursor<Self>(static_cast<const Self&>(*this)); }
+    CursorEnd end() const { return {}; }
 
-private:
+protected:
+    RawRange<K, V> range_;
+};
+
+}  // namespace detail
+
+// Borrowing iteration in ascending key order, from both ends; items are (key, value) references.
+template <class K, class V>
+class Iter : public detail::BorrowIter<Iter<K, V>, K, V, const V> {
     friend class BTreeMap<K, V>;
-    detail::RawRange<K, V> range_;
 };
 
 // As `Iter`, with mutable values.
 template <class K, class V>
-class IterMut {
-public:
-    using Item = ::std::pair<const K&, V&>;
-    Option<Item> next() {
-        node::Handle<K, V> kv;
-        if (!range_.next(kv)) return {};
-        return Option<Item>(Item(*kv.key(), *kv.val()));
-    }
-    Option<Item> next_back() {
-        node::Handle<K, V> kv;
-        if (!range_.next_back(kv)) return {};
-        return Option<Item>(Item(*kv.key(), *kv.val()));
-    }
-    usize len() const { return range_.length; }
-    ::std::pair<usize, Option<usize>> size_hint() const { return {range_.length, Option<usize>(range_.length)}; }
-
-    using Raw = node::Handle<K, V>;
-    bool raw_next(Raw& kv) { return range_.next(kv); }
-    static Item item(const Raw& kv) { return Item(*kv.key(), *kv.val()); }
-    detail::Cursor<IterMut> begin() const { return detail::Cursor<IterMut>(*this); }
-    detail::CursorEnd end() const { return {}; }
-
-private:
+class IterMut : public detail::BorrowIter<IterMut<K, V>, K, V, V> {
     friend class BTreeMap<K, V>;
-    detail::RawRange<K, V> range_;
 };
 
 // Owning iteration: moves the pairs out in ascending order (or from the back) and frees each node

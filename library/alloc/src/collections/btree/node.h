@@ -55,24 +55,24 @@ struct InternalNode {
     LeafNode<K, V>* edges[CAPACITY + 1];
 };
 
+// A fresh node without pairs or parent; allocation failure takes the allocation-error path.
+template <class N>
+N* allocate_node() {
+    u8* p = __kelp_alloc(sizeof(N), alignof(N));
+    if (p == nullptr) alloc::handle_alloc_error({sizeof(N), alignof(N)});
+    return ::new (static_cast<void*>(p)) N;
+}
 template <class K, class V>
 LeafNode<K, V>* new_leaf() {
-    constexpr usize size = sizeof(LeafNode<K, V>), align = alignof(LeafNode<K, V>);
-    u8* p = __kelp_alloc(size, align);
-    if (p == nullptr) alloc::handle_alloc_error({size, align});
-    auto* n = ::new (static_cast<void*>(p)) LeafNode<K, V>;
+    LeafNode<K, V>* n = allocate_node<LeafNode<K, V>>();
     n->parent = nullptr;
     n->parent_idx = 0;
     n->len = 0;
     return n;
 }
-
 template <class K, class V>
 InternalNode<K, V>* new_internal() {
-    constexpr usize size = sizeof(InternalNode<K, V>), align = alignof(InternalNode<K, V>);
-    u8* p = __kelp_alloc(size, align);
-    if (p == nullptr) alloc::handle_alloc_error({size, align});
-    auto* n = ::new (static_cast<void*>(p)) InternalNode<K, V>;
+    InternalNode<K, V>* n = allocate_node<InternalNode<K, V>>();
     n->data.parent = nullptr;
     n->data.parent_idx = 0;
     n->data.len = 0;
