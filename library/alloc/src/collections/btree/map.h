@@ -112,18 +112,20 @@ bool search_tree(NodeRef<K, V> n, const Q& key, Handle<K, V>& out) {
     }
 }
 
-// The pair after a leaf edge and the leaf edge after that pair; the pair must exist.
+// The pair after a leaf edge and the leaf edge after that pair; the pair must exist. The steps
+// update a handle in place and are noexcept: a panic half-way would abort rather than leave a
+// half-moved position.
 template <class K, class V>
-Handle<K, V> next_unchecked(Handle<K, V>& edge) {
+Handle<K, V> next_unchecked(Handle<K, V>& edge) noexcept {
     Handle<K, V> e = edge;
-    while (e.idx >= e.node.len()) Handle<K, V>{e.node, 0}.ascend(e);
+    while (e.idx >= e.node.len()) ascend(e.node, e);
     edge = e.node.height == 0 ? Handle<K, V>{e.node, e.idx + 1} : first_leaf_edge(e.node.descend(e.idx + 1));
     return e;
 }
 template <class K, class V>
-Handle<K, V> next_back_unchecked(Handle<K, V>& edge) {
+Handle<K, V> next_back_unchecked(Handle<K, V>& edge) noexcept {
     Handle<K, V> e = edge;
-    while (e.idx == 0) Handle<K, V>{e.node, 0}.ascend(e);
+    while (e.idx == 0) ascend(e.node, e);
     Handle<K, V> kv{e.node, e.idx - 1};
     edge = kv.node.height == 0 ? Handle<K, V>{kv.node, kv.idx} : last_leaf_edge(kv.node.descend(kv.idx));
     return kv;
@@ -327,7 +329,7 @@ private:
     }
     // The next pair, still in its node; frees the nodes the step leaves. After the last pair,
     // frees what is left of the tree.
-    bool dying_next(node::Handle<K, V>& kv) {
+    bool dying_next(node::Handle<K, V>& kv) noexcept {
         if (length_ == 0) {
             deallocating_end();
             return false;
@@ -336,7 +338,7 @@ private:
         node::Handle<K, V> e = front_;
         while (e.idx >= e.node.len()) {
             node::Handle<K, V> parent;
-            Handle_ascend(e, parent);
+            node::ascend(e.node, parent);
             node::free_node(e.node.node, e.node.height);
             e = parent;
         }
@@ -345,7 +347,7 @@ private:
                                     : node::first_leaf_edge(e.node.descend(e.idx + 1));
         return true;
     }
-    bool dying_next_back(node::Handle<K, V>& kv) {
+    bool dying_next_back(node::Handle<K, V>& kv) noexcept {
         if (length_ == 0) {
             deallocating_end();
             return false;
@@ -354,7 +356,7 @@ private:
         node::Handle<K, V> e = back_;
         while (e.idx == 0) {
             node::Handle<K, V> parent;
-            Handle_ascend(e, parent);
+            node::ascend(e.node, parent);
             node::free_node(e.node.node, e.node.height);
             e = parent;
         }
@@ -363,17 +365,14 @@ private:
                                     : node::last_leaf_edge(kv.node.descend(kv.idx));
         return true;
     }
-    static void Handle_ascend(node::Handle<K, V> e, node::Handle<K, V>& parent) {
-        node::Handle<K, V>{e.node, 0}.ascend(parent);
-    }
     // Frees the front leaf and its ancestors: all that remains once every pair is gone.
-    void deallocating_end() {
+    void deallocating_end() noexcept {
         if (!alive_) return;
         alive_ = false;
         node::NodeRef<K, V> n = front_.node;
         for (;;) {
             node::Handle<K, V> parent;
-            bool up = node::Handle<K, V>{n, 0}.ascend(parent);
+            bool up = node::ascend(n, parent);
             node::free_node(n.node, n.height);
             if (!up) return;
             n = parent.node;

@@ -126,15 +126,17 @@ struct Handle {
     bool has_right_kv() const { return idx < node.len(); }
     Handle left_kv() const { return {node, idx - 1}; }
     Handle right_kv() const { return {node, idx}; }
-    // The parent edge that points at this handle's node; false at the root.
-    bool ascend(Handle& out) const {
-        InternalNode<K, V>* p = node.node->parent;
-        if (p == nullptr) return false;
-        out = {{&p->data, node.height + 1}, node.node->parent_idx};
-        return true;
-    }
     Handle descend() const { return {node.descend(idx), 0}; }
 };
+
+// The parent's edge that points at `n`; false at the root.
+template <class K, class V>
+bool ascend(NodeRef<K, V> n, Handle<K, V>& out) {
+    InternalNode<K, V>* p = n.node->parent;
+    if (p == nullptr) return false;
+    out = {{&p->data, n.height + 1}, n.node->parent_idx};
+    return true;
+}
 
 template <class K, class V>
 Handle<K, V> first_leaf_edge(NodeRef<K, V> n) {
@@ -306,7 +308,7 @@ Handle<K, V> insert_recursing(Handle<K, V> edge, K* k, V* v, Root<K, V>& root) {
             push(r, split.kv.k.get(), split.kv.v.get(), split.right);
             break;
         }
-        Handle<K, V>{split.left, 0}.ascend(parent);
+        ascend(split.left, parent);
         SplitResult<K, V> next;
         did_split = internal_insert(parent.node, parent.idx, split.kv.k.get(), split.kv.v.get(), split.right, next);
         if (did_split) {
@@ -449,7 +451,7 @@ struct BalancingContext {
 template <class K, class V>
 bool choose_parent_kv(NodeRef<K, V> self, BalancingContext<K, V>& ctx, bool& is_left) {
     Handle<K, V> parent_edge;
-    if (!Handle<K, V>{self, 0}.ascend(parent_edge)) return false;
+    if (!ascend(self, parent_edge)) return false;
     if (parent_edge.has_left_kv()) {
         Handle<K, V> kv = parent_edge.left_kv();
         ctx = {kv, kv.node.descend(kv.idx), self};
@@ -511,7 +513,7 @@ Handle<K, V> remove_leaf_kv(Handle<K, V> kv, KVSlot<K, V>& out, bool& emptied_in
             }
             // Only a merge shrinks the parent; fix it and whatever that shrinks in turn.
             Handle<K, V> parent;
-            if (Handle<K, V>{pos.node, 0}.ascend(parent) && !fix_node_and_affected_ancestors(parent.node))
+            if (ascend(pos.node, parent) && !fix_node_and_affected_ancestors(parent.node))
                 emptied_internal_root = true;
         }
     }
@@ -522,7 +524,7 @@ Handle<K, V> remove_leaf_kv(Handle<K, V> kv, KVSlot<K, V>& out, bool& emptied_in
 template <class K, class V>
 bool next_kv(Handle<K, V> edge, Handle<K, V>& out) {
     while (edge.idx >= edge.node.len()) {
-        if (!Handle<K, V>{edge.node, 0}.ascend(edge)) return false;
+        if (!ascend(edge.node, edge)) return false;
     }
     out = edge;
     return true;
