@@ -49,9 +49,12 @@ TEST(RawVec, TryReserveReportsAndChangesNothing) {
     EXPECT_EQ(e.layout().size(), (static_cast<usize>(1) << 60) * 8 + 24);
     EXPECT_EQ(v.capacity(), cap);
     EXPECT_EQ(v, (Vec<u64>{1, 2, 3}));
-    EXPECT_EQ(kelp::TryReserveError::capacity_overflow().message(),
+    EXPECT_EQ(KELP_FORMAT("{}", kelp::TryReserveError::capacity_overflow()),
               str("memory allocation failed because the computed capacity exceeded the collection's maximum"));
-    EXPECT_EQ(e.message(), str("memory allocation failed because the memory allocator returned a error"));
+    EXPECT_EQ(KELP_FORMAT("{}", e), str("memory allocation failed because the memory allocator returned a error"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", kelp::TryReserveError::capacity_overflow()), str("TryReserveError { kind: CapacityOverflow }"));
+    EXPECT_EQ(KELP_FORMAT("{:?}", kelp::TryReserveError::alloc_error({24, 8})),
+              str("TryReserveError { kind: AllocError { layout: Layout { size: 24, align: 8 } } }"));
 }
 
 TEST(RawVec, ShrinkToFit) {
@@ -106,8 +109,7 @@ TEST(SystemAllocator, OverAlignedBlocksKeepAlignmentAcrossRealloc) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(z) % 64, 0u);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(z[i], 0);
     __kdl_dealloc(z, 256, 64);
-    EXPECT_EQ(kelp::std::alloc::System::debug_name(), str("System"));
-    EXPECT_EQ(kelp::alloc::alloc::Global::debug_name(), str("Global"));
+    EXPECT_EQ(KELP_FORMAT("{:?} {:?}", kelp::std::alloc::System{}, kelp::alloc::alloc::Global{}), str("System Global"));
 }
 
 void test_hook(kelp::core::alloc::Layout) {}

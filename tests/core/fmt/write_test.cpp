@@ -114,7 +114,7 @@ TEST(FormatString, SplitsPiecesAndPlaceholders) {
         {run(KELP_FORMAT_ARGS("{:?} {:?} {:?}", U'c', false, Unit{})), "'c' false ()"},
         {run(KELP_FORMAT_ARGS("{:5}|{:<5}|{:^5}", -12, U'x', -12)), "  -12|x    | -12 "},
         {run(KELP_FORMAT_ARGS("{}", KELP_FORMAT_ARGS("({:>3})", 1))), "(  1)"},
-        {run(KELP_FORMAT_ARGS("{:p} {:#p} {:?}", reinterpret_cast<const int*>(0x1234),
+        {run(KELP_FORMAT_ARGS("{:p} {:#p} {:p}", reinterpret_cast<const int*>(0x1234),
                               reinterpret_cast<void*>(0x1234), reinterpret_cast<const char*>(0xab))),
          "0x1234 0x0000000000001234 0xab"},
         {run(KELP_FORMAT_ARGS("{:>9}", KELP_FORMAT_ARGS("{}", 1))), "1"},

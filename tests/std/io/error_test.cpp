@@ -79,7 +79,7 @@ struct Wrapped final : kelp::std::error::Error {
         if (drops) ++*drops;
     }
     str description() const override { return "wrapped"; }
-    kelp::core::fmt::Result fmt_display(kelp::core::fmt::Formatter& f) const override { return f.write_str("w"); }
+    kelp::core::fmt::Result fmt(kelp::core::fmt::Formatter& f) const override { return f.write_str("w"); }
     kelp::core::fmt::Result fmt_debug(kelp::core::fmt::Formatter& f) const override { return f.write_str("W"); }
     Option<const kelp::std::error::Error&> source() const override { return inner; }
     io::Error inner = ErrorKind::BrokenPipe;

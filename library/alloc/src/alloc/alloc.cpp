@@ -26,6 +26,8 @@ void __kdl_oom(kelp::usize size, kelp::usize) {
 
 namespace kelp::alloc::alloc {
 
+core::fmt::Result Global::fmt_debug(core::fmt::Formatter& f) const { return f.write_str("Global"); }
+
 void handle_alloc_error(Layout layout) { __kelp_alloc_error_handler(layout.size(), layout.align()); }
 
 }  // namespace kelp::alloc::alloc

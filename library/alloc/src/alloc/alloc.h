@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/src/alloc/layout.h"
-#include "core/src/str/str_type.h"
+#include "core/src/fmt/formatter.h"
 
 extern "C" {
 // Pointer or null. The defaults are the `__kdl_` functions (the C library's malloc family).
@@ -40,7 +40,7 @@ struct Global {
     static u8* reallocate(u8* p, Layout old, usize new_size) {
         return __kelp_realloc(p, old.size(), old.align(), new_size);
     }
-    static constexpr ::kelp::str debug_name() { return "Global"; }
+    KELP_API core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 };
 
 }  // namespace kelp::alloc::alloc

@@ -151,9 +151,10 @@ public:
     usize len() const { return len_; }
     T* begin() const { return p_; }
     T* end() const { return p_ + len_; }
-    T& operator[](usize i) const {
-        if (i >= len_) [[unlikely]] core::panicking::panic_bounds_check(i, len_);
-        return p_[i];
+    // Panics with "index out of bounds: the len is {} but the index is {}", naming the caller.
+    T& operator[](Located<usize> i) const {
+        if (i.value >= len_) [[unlikely]] core::panicking::panic_bounds_check(i.value, len_, i.loc);
+        return p_[i.value];
     }
     ::std::span<T> as_slice() const { return {p_, len_}; }
     T* into_raw(usize& len) {

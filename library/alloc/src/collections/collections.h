@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/src/alloc/layout.h"
-#include "core/src/str/str_type.h"
+#include "core/src/fmt/formatter.h"
 
 namespace kelp::alloc::collections {
 
@@ -17,12 +17,12 @@ public:
     constexpr Kind kind() const { return kind_; }
     // The layout the allocator refused (only for `AllocError`).
     constexpr core::alloc::Layout layout() const { return layout_; }
-    // The display text: "memory allocation failed" plus the reason.
-    constexpr ::kelp::str message() const {
-        return kind_ == Kind::CapacityOverflow
-                   ? ::kelp::str("memory allocation failed because the computed capacity exceeded the collection's maximum")
-                   : ::kelp::str("memory allocation failed because the memory allocator returned a error");
-    }
+    // "memory allocation failed because the computed capacity exceeded the collection's maximum"
+    // or "memory allocation failed because the memory allocator returned a error".
+    KELP_API core::fmt::Result fmt(core::fmt::Formatter& f) const;
+    // `TryReserveError { kind: CapacityOverflow }` or
+    // `TryReserveError { kind: AllocError { layout: Layout { size: .., align: .. } } }`.
+    KELP_API core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
     friend constexpr bool operator==(TryReserveError, TryReserveError) = default;
 
 private:

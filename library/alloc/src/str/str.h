@@ -48,3 +48,8 @@ KELP_API String to_lowercase(::kelp::str s);
 KELP_API String to_uppercase(::kelp::str s);
 
 }  // namespace kelp::alloc::str
+
+namespace kelp {
+using alloc::str::to_lowercase;
+using alloc::str::to_uppercase;
+}

@@ -95,13 +95,14 @@ public:
     const T* end() const { return buf_.ptr() + len_; }
 
     // Element access; panics with "index out of bounds: the len is {} but the index is {}".
-    T& operator[](usize i) {
-        if (i >= len_) [[unlikely]] core::panicking::panic_bounds_check(i, len_);
-        return buf_.ptr()[i];
+    // The panic names the expression that indexed.
+    T& operator[](Located<usize> i) {
+        if (i.value >= len_) [[unlikely]] core::panicking::panic_bounds_check(i.value, len_, i.loc);
+        return buf_.ptr()[i.value];
     }
-    const T& operator[](usize i) const {
-        if (i >= len_) [[unlikely]] core::panicking::panic_bounds_check(i, len_);
-        return buf_.ptr()[i];
+    const T& operator[](Located<usize> i) const {
+        if (i.value >= len_) [[unlikely]] core::panicking::panic_bounds_check(i.value, len_, i.loc);
+        return buf_.ptr()[i.value];
     }
     Option<T&> get(usize i) {
         if (i < len_) return Option<T&>(buf_.ptr()[i]);

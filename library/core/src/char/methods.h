@@ -71,3 +71,8 @@ inline ToUppercase to_uppercase(char_t c) {
 }
 
 }  // namespace kelp::core::char_
+
+namespace kelp {
+using core::char_::to_lowercase;
+using core::char_::to_uppercase;
+}

@@ -1,6 +1,7 @@
 #include "core/src/fmt/debug.h"
 
 #include "core/src/fmt/num.h"
+#include "core/src/str/lossy.h"
 #include "core/src/str/validations.h"
 
 namespace kelp::core::fmt {
@@ -30,8 +31,9 @@ Result write_chars(It it, Formatter& f) {
 
 }  // namespace
 
-Result Debug<::kelp::str>::fmt(::kelp::str s, Formatter& f) {
-    KELP_TRY(f.write_char(U'"'));
+namespace detail {
+
+Result write_debug_escaped(::kelp::str s, Formatter& f) {
     const u8* begin = s.as_ptr();
     const u8* end = begin + s.len();
     const u8* run = begin;  // start of the text not yet written
@@ -45,6 +47,43 @@ Result Debug<::kelp::str>::fmt(::kelp::str s, Formatter& f) {
         run = p;
     }
     if (end > run) KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(run, static_cast<usize>(end - run))));
+    return Ok();
+}
+
+Result debug_lossy(::std::span<const u8> bytes, Formatter& f) {
+    KELP_TRY(f.write_char(U'"'));
+    auto chunks = core::str::lossy::Utf8LossyChunksIter(bytes);
+    while (auto chunk = chunks.next()) {
+        KELP_TRY(write_debug_escaped(chunk->valid, f));
+        if (!chunk->broken.empty()) KELP_TRY(f.write_char(U'\uFFFD'));
+    }
+    return f.write_char(U'"');
+}
+
+namespace {
+constexpr ::kelp::str NULL_C_STR = "(null)";
+::std::span<const u8> c_str_bytes(const char* s) {
+    usize n = 0;
+    while (s[n] != '\0') ++n;
+    return {reinterpret_cast<const u8*>(s), n};
+}
+}  // namespace
+
+Result display_c_str(const char* s, Formatter& f) {
+    if (s == nullptr) return f.pad(NULL_C_STR);
+    return f.pad_lossy(c_str_bytes(s));
+}
+
+Result debug_c_str(const char* s, Formatter& f) {
+    if (s == nullptr) return f.write_str(NULL_C_STR);
+    return debug_lossy(c_str_bytes(s), f);
+}
+
+}  // namespace detail
+
+Result Debug<::kelp::str>::fmt(::kelp::str s, Formatter& f) {
+    KELP_TRY(f.write_char(U'"'));
+    KELP_TRY(detail::write_debug_escaped(s, f));
     return f.write_char(U'"');
 }
 

@@ -7,6 +7,8 @@
 #include "core/src/fmt/arguments.h"
 #include "core/src/fmt/char_count.h"
 #include "core/src/fmt/parts.h"
+#include "core/src/str/lossy.h"
+#include "core/src/str/validations.h"
 
 // Returns the error of a failed write at once.
 #define KELP_FMT_TRY(expr)                  \
@@ -82,6 +84,44 @@ Result Formatter::pad_slow(::kelp::str text) {
     Split s = split_padding(width - chars, align_, Alignment::Left);
     KELP_FMT_TRY(write_fill(s.pre));
     KELP_FMT_TRY(buf_->write_str(cut));
+    return write_fill(s.post);
+}
+
+Result Formatter::pad_lossy(::std::span<const u8> bytes) {
+    if (core::str::validations::run_utf8_validation(bytes.data(), bytes.size()).is_ok())
+        return pad(::kelp::str::from_utf8_unchecked(bytes.data(), bytes.size()));
+    // The characters shown: each valid run and one U+FFFD per broken sequence, up to the precision.
+    usize limit = precision_.is_some() ? *precision_ : ~usize{0};
+    usize shown = 0;
+    auto chunks = core::str::lossy::Utf8LossyChunksIter(bytes);
+    while (shown < limit) {
+        auto chunk = chunks.next();
+        if (chunk.is_none()) break;
+        usize n = detail::count_chars(chunk->valid.as_ptr(), chunk->valid.len());
+        shown += n < limit - shown ? n : limit - shown;
+        if (!chunk->broken.empty() && shown < limit) ++shown;
+    }
+    Split s{0, 0};
+    if (width_.is_some() && shown < *width_) s = split_padding(*width_ - shown, align_, Alignment::Left);
+    KELP_FMT_TRY(write_fill(s.pre));
+    usize left = shown;
+    chunks = core::str::lossy::Utf8LossyChunksIter(bytes);
+    while (left > 0) {
+        auto chunk = chunks.next();
+        const u8* p = chunk->valid.as_ptr();
+        usize len = chunk->valid.len();
+        usize n = detail::count_chars(p, len);
+        if (n >= left) {
+            KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(p, detail::char_offset(p, len, left))));
+            break;
+        }
+        KELP_FMT_TRY(buf_->write_str(chunk->valid));
+        left -= n;
+        if (!chunk->broken.empty()) {
+            KELP_FMT_TRY(buf_->write_char(U'\uFFFD'));
+            --left;
+        }
+    }
     return write_fill(s.post);
 }
 

@@ -66,6 +66,9 @@ public:
         if (KELP_LIKELY(width_.is_none() && precision_.is_none())) return buf_->write_str(text);
         return pad_slow(text);
     }
+    // Writes bytes as text, each sequence that is not UTF-8 as one U+FFFD, honouring width, fill,
+    // alignment (default left) and precision (in characters, a U+FFFD counting as one) as `pad`.
+    KELP_API Result pad_lossy(::std::span<const u8> bytes);
     // Writes an already rendered number: `digits` (ASCII, no sign), preceded by "-" when
     // `is_nonnegative` is false or "+" with `sign_plus`, and by `prefix` with `alternate`. Honours
     // width, fill and alignment (default right), or zero fill between sign/prefix and digits with
@@ -137,3 +140,7 @@ private:
 };
 
 }  // namespace kelp::core::fmt
+
+namespace kelp {
+using core::fmt::Formatter;
+}

@@ -4,15 +4,23 @@
 #pragma once
 
 #include <concepts>
+#include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "core/src/fmt/arguments.h"
 
 namespace kelp::core::fmt {
 
-// `{}`. A type is formattable once the trait is specialised for it, e.g.
+// `{}`. A type formats itself with members, found without opening this namespace:
+//   struct Point {
+//       int x, y;
+//       auto fmt(kelp::Formatter& f) const { return KELP_WRITE(f, "({}, {})", x, y); }   // `{}`
+//       auto fmt_debug(kelp::Formatter& f) const { return KELP_WRITE(f, "P{}", x); }     // `{:?}`
+//   };
+// or, for a type that cannot be changed, through a specialisation of the trait:
 //   template <> struct kelp::core::fmt::Display<Point> { static Result fmt(const Point&, Formatter&); };
-// The primary templates are empty: using a type without the specialisation fails to compile.
+// The primary templates are empty: using a type with neither fails to compile.
 template <class T>
 struct Display {};
 template <class T>
@@ -38,6 +46,25 @@ concept Implements = requires(const T& value, Formatter& f) {
     { Trait<T>::fmt(value, f) } -> ::std::convertible_to<Result>;
 };
 
+// A type with a member `fmt(Formatter&) const` (for `{}`) or `fmt_debug(Formatter&) const`
+// (for `{:?}`) returning a `fmt::Result`. The library's error classes format this way too.
+template <class T>
+concept FormatsItself = requires(const T& value, Formatter& f) {
+    { value.fmt(f) } -> ::std::convertible_to<Result>;
+};
+template <class T>
+concept DebugsItself = requires(const T& value, Formatter& f) {
+    { value.fmt_debug(f) } -> ::std::convertible_to<Result>;
+};
+template <FormatsItself T>
+struct Display<T> {
+    static Result fmt(const T& value, Formatter& f) { return value.fmt(f); }
+};
+template <DebugsItself T>
+struct Debug<T> {
+    static Result fmt(const T& value, Formatter& f) { return value.fmt_debug(f); }
+};
+
 template <>
 struct Display<::kelp::str> {
     static Result fmt(::kelp::str s, Formatter& f) { return f.pad(s); }
@@ -48,23 +75,57 @@ struct Debug<::kelp::str> {
     KELP_API static Result fmt(::kelp::str s, Formatter& f);
 };
 
+// C++ text: `::std::string`, `::std::string_view` and whatever converts to a string view, C strings
+// (`const char*`, NUL-terminated; a null pointer shows as "(null)") and char arrays (up to their
+// first NUL, all of a string literal). Bytes that are not UTF-8 show as U+FFFD, one per broken
+// sequence, in both forms, so the output stays valid UTF-8. `{}` honours width, fill, alignment
+// and precision; `{:?}` quotes and escapes like `str`. Other pointers print only with `{:p}`.
 namespace detail {
-// A char array is text up to its first NUL (all of a string literal).
+template <class T>
+concept CxxText = !::std::is_pointer_v<T> && !::std::is_array_v<T> && !FormatsItself<T> &&
+                  !::std::is_same_v<T, ::kelp::str> && ::std::is_convertible_v<const T&, ::std::string_view>;
+// The characters of `s` with their debug escapes, unquoted; runs that need none go out as slices.
+KELP_API Result write_debug_escaped(::kelp::str s, Formatter& f);
+KELP_API Result debug_lossy(::std::span<const u8> bytes, Formatter& f);
+KELP_API Result display_c_str(const char* s, Formatter& f);
+KELP_API Result debug_c_str(const char* s, Formatter& f);
+inline ::std::span<const u8> bytes_of(::std::string_view v) { return {reinterpret_cast<const u8*>(v.data()), v.size()}; }
+// A char array is text up to its first NUL.
 template <usize N>
-constexpr ::kelp::str array_text(const char (&a)[N]) {
+constexpr ::std::string_view array_text(const char (&a)[N]) {
     usize n = 0;
     while (n < N && a[n] != '\0') ++n;
-    return ::kelp::str::from_utf8_unchecked(a, n);
+    return {a, n};
 }
 }  // namespace detail
 
+template <detail::CxxText T>
+struct Display<T> {
+    static Result fmt(const T& s, Formatter& f) { return f.pad_lossy(detail::bytes_of(s)); }
+};
+template <detail::CxxText T>
+struct Debug<T> {
+    static Result fmt(const T& s, Formatter& f) { return detail::debug_lossy(detail::bytes_of(s), f); }
+};
+template <>
+struct Display<const char*> {
+    static Result fmt(const char* s, Formatter& f) { return detail::display_c_str(s, f); }
+};
+template <>
+struct Debug<const char*> {
+    static Result fmt(const char* s, Formatter& f) { return detail::debug_c_str(s, f); }
+};
+template <>
+struct Display<char*> : Display<const char*> {};
+template <>
+struct Debug<char*> : Debug<const char*> {};
 template <usize N>
 struct Display<char[N]> {
-    static Result fmt(const char (&a)[N], Formatter& f) { return f.pad(detail::array_text(a)); }
+    static Result fmt(const char (&a)[N], Formatter& f) { return f.pad_lossy(detail::bytes_of(detail::array_text(a))); }
 };
 template <usize N>
 struct Debug<char[N]> {
-    static Result fmt(const char (&a)[N], Formatter& f) { return Debug<::kelp::str>::fmt(detail::array_text(a), f); }
+    static Result fmt(const char (&a)[N], Formatter& f) { return detail::debug_lossy(detail::bytes_of(detail::array_text(a)), f); }
 };
 
 template <>
@@ -97,13 +158,11 @@ namespace detail {
 KELP_API Result fmt_pointer(usize address, Formatter& f);
 }  // namespace detail
 
-// Raw pointers: their address (also their debug form).
+// Raw pointers: their address.
 template <class T>
 struct Pointer<T*> {
     static Result fmt(const T* p, Formatter& f) { return detail::fmt_pointer(reinterpret_cast<usize>(p), f); }
 };
-template <class T>
-struct Debug<T*> : Pointer<T*> {};
 
 template <>
 struct Display<Error> {

@@ -5,6 +5,8 @@
 #include <source_location>
 #endif
 
+#include <type_traits>
+
 #include "core/src/str/str_type.h"
 
 namespace kelp::core::result {
@@ -48,6 +50,19 @@ struct Location {
     constexpr u32 column() const { return col_; }
 };
 
+// An operand together with the location of the expression it came from. Operators cannot take a
+// defaulted location, so those that may panic take an operand through this wrapper, whose
+// converting constructor records the caller: `v[7]` out of range names the user's line.
+template <class T>
+struct Located {
+    T value;
+    Location loc;
+
+    template <class U>
+        requires ::std::is_convertible_v<U&&, T>
+    constexpr Located(U&& v, Location l = Location::caller()) : value(static_cast<U&&>(v)), loc(l) {}
+};
+
 }  // namespace kelp::core::panic
 
 namespace kelp::core::fmt {
@@ -64,5 +79,6 @@ struct Debug<panic::Location> {
 }  // namespace kelp::core::fmt
 
 namespace kelp {
+using core::panic::Located;
 using core::panic::Location;
 }

@@ -16,3 +16,7 @@ KELP_API Result<::kelp::str, Utf8Error> from_utf8(::std::span<const u8> bytes);
 KELP_API Result<::kelp::str, Utf8Error> from_utf8_mut(::std::span<u8> bytes);
 
 }  // namespace kelp::core::str::converts
+
+namespace kelp {
+using core::str::converts::from_utf8;
+}

@@ -52,19 +52,7 @@ Result Debug<Utf8Lossy>::fmt(const Utf8Lossy& v, Formatter& f) {
     KELP_TRY(f.write_char(U'"'));
     auto chunks = v.chunks();
     while (auto chunk = chunks.next()) {
-        ::kelp::str valid = chunk->valid;
-        // Unescaped characters go out as runs of the text; only escapes are written piecewise.
-        usize from = 0;
-        auto it = valid.char_indices();
-        while (auto item = it.next()) {
-            auto [at, c] = *item;
-            auto esc = char_::escape_debug(c);
-            if (esc.len() == 1) continue;
-            KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(valid.data() + from, at - from)));
-            while (auto e = esc.next()) KELP_TRY(f.write_char(*e));
-            from = at + char_::len_utf8(c);
-        }
-        KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(valid.data() + from, valid.len() - from)));
+        KELP_TRY(detail::write_debug_escaped(chunk->valid, f));
         for (u8 b : chunk->broken) {
             const char hex[] = {'\\', 'x', "0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
             KELP_TRY(f.write_str(::kelp::str::from_utf8_unchecked(hex, sizeof hex)));

@@ -49,3 +49,7 @@ struct Debug<core::str::ParseBoolError> {
     KELP_API static Result fmt(const core::str::ParseBoolError& e, Formatter& f);
 };
 }  // namespace kelp::core::fmt
+
+namespace kelp {
+using core::str::parse;
+}

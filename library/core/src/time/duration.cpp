@@ -5,10 +5,14 @@ namespace kelp::core::time {
 namespace detail {
 
 void overflow_in_new(Location loc) { core::panicking::panic("overflow in Duration::new", loc); }
-void overflow_adding() { core::panicking::panic("overflow when adding durations"); }
-void overflow_subtracting() { core::panicking::panic("overflow when subtracting durations"); }
-void overflow_multiplying() { core::panicking::panic("overflow when multiplying duration by scalar"); }
-void divide_by_zero() { core::panicking::panic("divide by zero error when dividing duration by scalar"); }
+void overflow_adding(Location loc) { core::panicking::panic("overflow when adding durations", loc); }
+void overflow_subtracting(Location loc) { core::panicking::panic("overflow when subtracting durations", loc); }
+void overflow_multiplying(Location loc) {
+    core::panicking::panic("overflow when multiplying duration by scalar", loc);
+}
+void divide_by_zero(Location loc) {
+    core::panicking::panic("divide by zero error when dividing duration by scalar", loc);
+}
 
 namespace {
 

@@ -11,10 +11,10 @@ namespace kelp::core::time {
 
 namespace detail {
 [[noreturn]] KELP_API void overflow_in_new(Location loc);
-[[noreturn]] KELP_API void overflow_adding();
-[[noreturn]] KELP_API void overflow_subtracting();
-[[noreturn]] KELP_API void overflow_multiplying();
-[[noreturn]] KELP_API void divide_by_zero();
+[[noreturn]] KELP_API void overflow_adding(Location loc);
+[[noreturn]] KELP_API void overflow_subtracting(Location loc);
+[[noreturn]] KELP_API void overflow_multiplying(Location loc);
+[[noreturn]] KELP_API void divide_by_zero(Location loc);
 }  // namespace detail
 
 class Duration {
@@ -77,31 +77,35 @@ public:
 
     // The operators panic with "overflow when adding durations", "overflow when subtracting
     // durations", "overflow when multiplying duration by scalar" and "divide by zero error when
-    // dividing duration by scalar".
-    friend constexpr Duration operator+(Duration a, Duration b) {
-        Maybe r = add_into(a, b);
-        if (!r.ok) detail::overflow_adding();
+    // dividing duration by scalar", at the caller's location (recorded with the right operand).
+    friend constexpr Duration operator+(Duration a, Located<Duration> b) {
+        Maybe r = add_into(a, b.value);
+        if (!r.ok) detail::overflow_adding(b.loc);
         return r.get();
     }
-    friend constexpr Duration operator-(Duration a, Duration b) {
-        Maybe r = sub_into(a, b);
-        if (!r.ok) detail::overflow_subtracting();
+    friend constexpr Duration operator-(Duration a, Located<Duration> b) {
+        Maybe r = sub_into(a, b.value);
+        if (!r.ok) detail::overflow_subtracting(b.loc);
         return r.get();
     }
-    friend constexpr Duration operator*(Duration a, u32 n) {
-        Maybe r = mul_into(a, n);
-        if (!r.ok) detail::overflow_multiplying();
+    friend constexpr Duration operator*(Duration a, Located<u32> n) {
+        Maybe r = mul_into(a, n.value);
+        if (!r.ok) detail::overflow_multiplying(n.loc);
         return r.get();
     }
-    friend constexpr Duration operator*(u32 n, Duration a) { return a * n; }
-    friend constexpr Duration operator/(Duration a, u32 n) {
-        if (n == 0) detail::divide_by_zero();
-        return div_by(a, n);
+    friend constexpr Duration operator*(Located<u32> n, Duration a) {
+        Maybe r = mul_into(a, n.value);
+        if (!r.ok) detail::overflow_multiplying(n.loc);
+        return r.get();
     }
-    constexpr Duration& operator+=(Duration b) { return *this = *this + b; }
-    constexpr Duration& operator-=(Duration b) { return *this = *this - b; }
-    constexpr Duration& operator*=(u32 n) { return *this = *this * n; }
-    constexpr Duration& operator/=(u32 n) { return *this = *this / n; }
+    friend constexpr Duration operator/(Duration a, Located<u32> n) {
+        if (n.value == 0) detail::divide_by_zero(n.loc);
+        return div_by(a, n.value);
+    }
+    constexpr Duration& operator+=(Located<Duration> b) { return *this = *this + b; }
+    constexpr Duration& operator-=(Located<Duration> b) { return *this = *this - b; }
+    constexpr Duration& operator*=(Located<u32> n) { return *this = *this * n; }
+    constexpr Duration& operator/=(Located<u32> n) { return *this = *this / n; }
 
     // Ordered by seconds, then nanoseconds.
     friend constexpr bool operator==(Duration, Duration) = default;

@@ -23,6 +23,8 @@ u8* aligned_malloc(usize size, usize align) {
 bool malloc_suffices(usize align, usize size) { return align <= MIN_ALIGN && align <= size; }
 }  // namespace
 
+core::fmt::Result System::fmt_debug(core::fmt::Formatter& f) const { return f.write_str("System"); }
+
 void set_alloc_error_hook(AllocErrorHook hook) { HOOK.exchange(hook, ::std::memory_order_seq_cst); }
 
 AllocErrorHook take_alloc_error_hook() {

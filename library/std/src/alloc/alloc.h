@@ -17,7 +17,7 @@ struct System {
     static u8* alloc_zeroed(Layout l) { return __kdl_alloc_zeroed(l.size(), l.align()); }
     static void dealloc(u8* p, Layout l) { __kdl_dealloc(p, l.size(), l.align()); }
     static u8* realloc(u8* p, Layout l, usize new_size) { return __kdl_realloc(p, l.size(), l.align(), new_size); }
-    static constexpr ::kelp::str debug_name() { return "System"; }
+    KELP_API core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 };
 
 using AllocErrorHook = void (*)(Layout);

@@ -25,7 +25,7 @@ Option<String> Args::next_back() {
                                      : ::kelp::str("environment variable was not valid unicode");
 }
 
-core::fmt::Result VarError::fmt_display(core::fmt::Formatter& f) const {
+core::fmt::Result VarError::fmt(core::fmt::Formatter& f) const {
     if (kind_ == Kind::NotPresent) return f.write_str("environment variable not found");
     return f.write_fmt(KELP_FORMAT_ARGS("environment variable was not valid unicode: {:?}", raw_));
 }
@@ -82,7 +82,7 @@ Option<::std::pair<String, String>> Vars::next() {
 
 ::kelp::str JoinPathsError::description() const { return "failed to join paths"; }
 
-core::fmt::Result JoinPathsError::fmt_display(core::fmt::Formatter& f) const {
+core::fmt::Result JoinPathsError::fmt(core::fmt::Formatter& f) const {
     return f.write_str("path segment contains separator `:`");
 }
 

@@ -62,7 +62,7 @@ public:
     // "environment variable not found" / "environment variable was not valid unicode".
     ::kelp::str description() const override;
     // The description, with ": {raw:?}" after the second.
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     // `NotPresent` or `NotUnicode("raw")`.
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 
@@ -125,7 +125,7 @@ class KELP_API JoinPathsError final : public error::Error {
 public:
     // "failed to join paths".
     ::kelp::str description() const override;
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     // "JoinPathsError".
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 };

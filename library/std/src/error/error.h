@@ -25,9 +25,10 @@ public:
     virtual Option<const Error&> cause() const;
     // The lower-level error this one wraps, if any; the default has none.
     virtual Option<const Error&> source() const;
-    // The display form (`{}`) and the debug form (`{:?}`); every error type should give both.
-    // The defaults show the description (through `pad`, and quoted).
-    virtual core::fmt::Result fmt_display(core::fmt::Formatter& f) const;
+    // The display form (`{}`) and the debug form (`{:?}`), found by the formatting traits as for
+    // any type that formats itself; every error type should give both. The defaults show the
+    // description (through `pad`, and quoted).
+    virtual core::fmt::Result fmt(core::fmt::Formatter& f) const;
     virtual core::fmt::Result fmt_debug(core::fmt::Formatter& f) const;
 
 protected:
@@ -45,7 +46,7 @@ public:
     ::kelp::str as_str() const { return message_.as_str(); }
     ::kelp::str description() const override;
     // The message through `pad`.
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     // The message quoted and escaped.
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 
@@ -67,7 +68,7 @@ public:
         else
             return Error::description();
     }
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override {
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override {
         return core::fmt::Display<T>::fmt(value_, f);
     }
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override { return core::fmt::Debug<T>::fmt(value_, f); }
@@ -78,15 +79,3 @@ private:
 
 }  // namespace kelp::std::error
 
-namespace kelp::core::fmt {
-template <class T>
-    requires ::std::derived_from<T, ::kelp::std::error::Error>
-struct Display<T> {
-    static Result fmt(const T& e, Formatter& f) { return e.fmt_display(f); }
-};
-template <class T>
-    requires ::std::derived_from<T, ::kelp::std::error::Error>
-struct Debug<T> {
-    static Result fmt(const T& e, Formatter& f) { return e.fmt_debug(f); }
-};
-}  // namespace kelp::core::fmt

@@ -182,81 +182,72 @@ Result Debug<std::ffi::c_str::FromBytesWithNulErrorKind>::fmt(const std::ffi::c_
                                                                                    : ::kelp::str("NotNulTerminated"));
 }
 
+}  // namespace kelp::core::fmt
+
+namespace kelp::std::ffi::c_str {
+
 namespace {
 // The kind with its position, as the kind alone cannot carry it.
 struct KindWithPos {
     Option<usize> pos;
-};
-}  // namespace
-
-template <>
-struct Debug<KindWithPos> {
-    static Result fmt(const KindWithPos& k, Formatter& f) {
-        if (k.pos.is_none()) return f.write_str("NotNulTerminated");
-        return f.debug_tuple("InteriorNul").field(*k.pos).finish();
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+        if (pos.is_none()) return f.write_str("NotNulTerminated");
+        return f.debug_tuple("InteriorNul").field(*pos).finish();
     }
 };
 
-Result Debug<std::ffi::c_str::NulError>::fmt(const std::ffi::c_str::NulError& e, Formatter& f) {
-    return f.debug_tuple("NulError").field(e.nul_position()).field(e.as_bytes()).finish();
-}
-
-Result Debug<std::ffi::c_str::FromBytesWithNulError>::fmt(const std::ffi::c_str::FromBytesWithNulError& e,
-                                                          Formatter& f) {
-    return f.debug_struct("FromBytesWithNulError").field("kind", KindWithPos{e.nul_position()}).finish();
-}
-
-Result Debug<std::ffi::c_str::FromVecWithNulError>::fmt(const std::ffi::c_str::FromVecWithNulError& e,
-                                                        Formatter& f) {
-    return f.debug_struct("FromVecWithNulError")
-        .field("error_kind", KindWithPos{e.nul_position()})
-        .field("bytes", e.as_bytes())
-        .finish();
-}
-
-namespace {
 struct Utf8ErrorFields {
     Utf8Error e;
+    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
+        return f.debug_struct("Utf8Error").field("valid_up_to", e.valid_up_to()).field("error_len", e.error_len()).finish();
+    }
 };
 }  // namespace
 
-template <>
-struct Debug<Utf8ErrorFields> {
-    static Result fmt(const Utf8ErrorFields& u, Formatter& f) {
-        return f.debug_struct("Utf8Error")
-            .field("valid_up_to", u.e.valid_up_to())
-            .field("error_len", u.e.error_len())
-            .finish();
-    }
-};
+core::fmt::Result detail::Utf8Source::fmt(core::fmt::Formatter& f) const { return core::fmt::Display<Utf8Error>::fmt(e_, f); }
 
-Result Debug<std::ffi::c_str::IntoStringError>::fmt(const std::ffi::c_str::IntoStringError& e, Formatter& f) {
-    return f.debug_struct("IntoStringError")
-        .field("inner", e.as_cstring())
-        .field("error", Utf8ErrorFields{e.utf8_error()})
-        .finish();
+core::fmt::Result detail::Utf8Source::fmt_debug(core::fmt::Formatter& f) const {
+    return core::fmt::Debug<Utf8Error>::fmt(e_, f);
 }
 
-Result Display<std::ffi::c_str::NulError>::fmt(const std::ffi::c_str::NulError& e, Formatter& f) {
-    return f.write_fmt(KELP_FORMAT_ARGS("nul byte found in provided data at position: {}", e.nul_position()));
+core::fmt::Result NulError::fmt(core::fmt::Formatter& f) const {
+    return f.write_fmt(KELP_FORMAT_ARGS("nul byte found in provided data at position: {}", pos_));
 }
 
-Result Display<std::ffi::c_str::FromBytesWithNulError>::fmt(const std::ffi::c_str::FromBytesWithNulError& e,
-                                                            Formatter& f) {
-    KELP_TRY(f.write_str(e.description()));
-    if (e.nul_position().is_some()) return f.write_fmt(KELP_FORMAT_ARGS(" at byte pos {}", *e.nul_position()));
+core::fmt::Result NulError::fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_tuple("NulError").field(pos_).field(as_bytes()).finish();
+}
+
+core::fmt::Result FromBytesWithNulError::fmt(core::fmt::Formatter& f) const {
+    KELP_TRY(f.write_str(description()));
+    if (nul_position().is_some()) return f.write_fmt(KELP_FORMAT_ARGS(" at byte pos {}", *nul_position()));
     return Ok();
 }
 
-Result Display<std::ffi::c_str::FromVecWithNulError>::fmt(const std::ffi::c_str::FromVecWithNulError& e,
-                                                          Formatter& f) {
-    if (e.nul_position().is_some())
-        return f.write_fmt(KELP_FORMAT_ARGS("data provided contains an interior nul byte at pos {}", *e.nul_position()));
+core::fmt::Result FromBytesWithNulError::fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("FromBytesWithNulError").field("kind", KindWithPos{nul_position()}).finish();
+}
+
+core::fmt::Result FromVecWithNulError::fmt(core::fmt::Formatter& f) const {
+    if (nul_position().is_some())
+        return f.write_fmt(KELP_FORMAT_ARGS("data provided contains an interior nul byte at pos {}", *nul_position()));
     return f.write_str("data provided is not nul terminated");
 }
 
-Result Display<std::ffi::c_str::IntoStringError>::fmt(const std::ffi::c_str::IntoStringError& e, Formatter& f) {
-    return f.write_str(e.description());
+core::fmt::Result FromVecWithNulError::fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("FromVecWithNulError")
+        .field("error_kind", KindWithPos{nul_position()})
+        .field("bytes", as_bytes())
+        .finish();
 }
 
-}  // namespace kelp::core::fmt
+core::fmt::Result IntoStringError::fmt(core::fmt::Formatter& f) const { return f.write_str(description()); }
+
+core::fmt::Result IntoStringError::fmt_debug(core::fmt::Formatter& f) const {
+    return f.debug_struct("IntoStringError")
+        .field("inner", as_cstring())
+        .field("error", Utf8ErrorFields{utf8_error()})
+        .finish();
+}
+
+}  // namespace kelp::std::ffi::c_str

@@ -28,8 +28,8 @@ public:
     Utf8Error get() const { return e_; }
     ::kelp::str description() const override { return Utf8Error::description(); }
 
-    // The forms of `Utf8Error`, also through the error interface.
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    // The forms of `Utf8Error`.
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     Utf8Error e_;
@@ -51,8 +51,7 @@ public:
     KELP_API operator io::Error() &&;
     friend bool operator==(const NulError& a, const NulError& b) { return a.pos_ == b.pos_ && a.bytes_ == b.bytes_; }
 
-    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     usize pos_;
@@ -79,8 +78,7 @@ public:
         return a.kind_ == b.kind_ && a.pos_ == b.pos_;
     }
 
-    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     FromBytesWithNulError(FromBytesWithNulErrorKind k, usize p) : kind_(k), pos_(p) {}
@@ -102,8 +100,7 @@ public:
         return a.error_ == b.error_ && a.bytes_ == b.bytes_;
     }
 
-    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     FromBytesWithNulError error_;
@@ -238,8 +235,7 @@ public:
         return Option<const ::kelp::std::error::Error&>(error_);
     }
 
-    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 private:
     CString inner_;
@@ -266,80 +262,8 @@ template <>
 struct Debug<std::ffi::c_str::FromBytesWithNulErrorKind> {
     KELP_API static Result fmt(const std::ffi::c_str::FromBytesWithNulErrorKind& k, Formatter& f);
 };
-// `NulError(pos, [bytes])`.
-template <>
-struct Debug<std::ffi::c_str::NulError> {
-    KELP_API static Result fmt(const std::ffi::c_str::NulError& e, Formatter& f);
-};
-// `FromBytesWithNulError { kind: .. }`.
-template <>
-struct Debug<std::ffi::c_str::FromBytesWithNulError> {
-    KELP_API static Result fmt(const std::ffi::c_str::FromBytesWithNulError& e, Formatter& f);
-};
-// `FromVecWithNulError { error_kind: .., bytes: [..] }`.
-template <>
-struct Debug<std::ffi::c_str::FromVecWithNulError> {
-    KELP_API static Result fmt(const std::ffi::c_str::FromVecWithNulError& e, Formatter& f);
-};
-// `IntoStringError { inner: "..", error: Utf8Error { valid_up_to: .., error_len: .. } }`.
-template <>
-struct Debug<std::ffi::c_str::IntoStringError> {
-    KELP_API static Result fmt(const std::ffi::c_str::IntoStringError& e, Formatter& f);
-};
-// "nul byte found in provided data at position: {}".
-template <>
-struct Display<std::ffi::c_str::NulError> {
-    KELP_API static Result fmt(const std::ffi::c_str::NulError& e, Formatter& f);
-};
-// "data provided contains an interior nul byte at byte pos {}" / "data provided is not nul terminated".
-template <>
-struct Display<std::ffi::c_str::FromBytesWithNulError> {
-    KELP_API static Result fmt(const std::ffi::c_str::FromBytesWithNulError& e, Formatter& f);
-};
-// "data provided contains an interior nul byte at pos {}" / "data provided is not nul terminated".
-template <>
-struct Display<std::ffi::c_str::FromVecWithNulError> {
-    KELP_API static Result fmt(const std::ffi::c_str::FromVecWithNulError& e, Formatter& f);
-};
-// "C string contained non-utf8 bytes".
-template <>
-struct Display<std::ffi::c_str::IntoStringError> {
-    KELP_API static Result fmt(const std::ffi::c_str::IntoStringError& e, Formatter& f);
-};
 }  // namespace kelp::core::fmt
 
-namespace kelp::std::ffi::c_str {
-inline core::fmt::Result NulError::fmt_display(core::fmt::Formatter& f) const {
-    return core::fmt::Display<NulError>::fmt(*this, f);
-}
-inline core::fmt::Result NulError::fmt_debug(core::fmt::Formatter& f) const {
-    return core::fmt::Debug<NulError>::fmt(*this, f);
-}
-inline core::fmt::Result FromBytesWithNulError::fmt_display(core::fmt::Formatter& f) const {
-    return core::fmt::Display<FromBytesWithNulError>::fmt(*this, f);
-}
-inline core::fmt::Result FromBytesWithNulError::fmt_debug(core::fmt::Formatter& f) const {
-    return core::fmt::Debug<FromBytesWithNulError>::fmt(*this, f);
-}
-inline core::fmt::Result FromVecWithNulError::fmt_display(core::fmt::Formatter& f) const {
-    return core::fmt::Display<FromVecWithNulError>::fmt(*this, f);
-}
-inline core::fmt::Result FromVecWithNulError::fmt_debug(core::fmt::Formatter& f) const {
-    return core::fmt::Debug<FromVecWithNulError>::fmt(*this, f);
-}
-inline core::fmt::Result IntoStringError::fmt_display(core::fmt::Formatter& f) const {
-    return core::fmt::Display<IntoStringError>::fmt(*this, f);
-}
-inline core::fmt::Result IntoStringError::fmt_debug(core::fmt::Formatter& f) const {
-    return core::fmt::Debug<IntoStringError>::fmt(*this, f);
-}
-inline core::fmt::Result detail::Utf8Source::fmt_display(core::fmt::Formatter& f) const {
-    return core::fmt::Display<Utf8Error>::fmt(e_, f);
-}
-inline core::fmt::Result detail::Utf8Source::fmt_debug(core::fmt::Formatter& f) const {
-    return core::fmt::Debug<Utf8Error>::fmt(e_, f);
-}
-}  // namespace kelp::std::ffi::c_str
 
 namespace kelp {
 template <>

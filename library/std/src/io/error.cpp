@@ -112,14 +112,14 @@ Option<const error::Error&> Error::source() const {
     return {};
 }
 
-core::fmt::Result Error::fmt_display(core::fmt::Formatter& f) const {
+core::fmt::Result Error::fmt(core::fmt::Formatter& f) const {
     switch (repr_) {
         case Repr::Os: {
             String detail = sys::unix::os::error_string(u_.code);
             return f.write_fmt(KELP_FORMAT_ARGS("{} (os error {})", detail, u_.code));
         }
         case Repr::Simple: return f.write_fmt(KELP_FORMAT_ARGS("{}", io::description(u_.kind)));
-        case Repr::Custom: return u_.custom->error->fmt_display(f);
+        case Repr::Custom: return u_.custom->error->fmt(f);
     }
     __builtin_unreachable();
 }

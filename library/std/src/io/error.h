@@ -60,6 +60,7 @@ public:
     // A payload that is not an `error::Error` itself is wrapped in an `error::ErrorAdapter`.
     template <class E>
         requires(!::std::same_as<::std::remove_cvref_t<E>, error::Error> && !::std::same_as<E, String> &&
+                 !::std::is_pointer_v<E> &&  // a text literal is a message, not a payload
                  (::std::derived_from<E, error::Error> ||
                   requires { sizeof(error::ErrorAdapter<E>); }))
     static Error new_(ErrorKind kind, E payload) {
@@ -107,7 +108,7 @@ public:
     Option<const error::Error&> source() const override;
     // `Os`: "{message} (os error {code})"; `Simple`: the kind's description (both without the
     // caller's width or fill); `Custom`: the payload's display form with the caller's formatter.
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     // Os { code, kind, message }, Kind(NotFound) or Custom { kind, error }.
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 

@@ -11,3 +11,7 @@
 #include "std/src/io/io_slice.h"
 #include "std/src/io/streams.h"
 #include "std/src/io/util.h"
+
+namespace kelp {
+namespace io = std::io;
+}

@@ -12,8 +12,8 @@ using core::time::Duration;
 
 namespace detail {
 [[noreturn]] KELP_API void instant_later(Location loc);
-[[noreturn]] KELP_API void overflow_adding_to_instant();
-[[noreturn]] KELP_API void overflow_subtracting_from_instant();
+[[noreturn]] KELP_API void overflow_adding_to_instant(Location loc);
+[[noreturn]] KELP_API void overflow_subtracting_from_instant(Location loc);
 }  // namespace detail
 
 // A reading of the monotonic clock. Plain copyable value.
@@ -44,20 +44,20 @@ public:
     }
 
     // Panic with "overflow when adding duration to instant" / "overflow when subtracting duration
-    // from instant"; `Instant - Instant` is `duration_since`.
-    friend Instant operator+(Instant a, Duration d) {
-        Option<Instant> r = a.checked_add(d);
-        if (!r) detail::overflow_adding_to_instant();
+    // from instant"; `Instant - Instant` is `duration_since`. The panics name the caller.
+    friend Instant operator+(Instant a, Located<Duration> d) {
+        Option<Instant> r = a.checked_add(d.value);
+        if (!r) detail::overflow_adding_to_instant(d.loc);
         return *r;
     }
-    friend Instant operator-(Instant a, Duration d) {
-        Option<Instant> r = a.checked_sub(d);
-        if (!r) detail::overflow_subtracting_from_instant();
+    friend Instant operator-(Instant a, Located<Duration> d) {
+        Option<Instant> r = a.checked_sub(d.value);
+        if (!r) detail::overflow_subtracting_from_instant(d.loc);
         return *r;
     }
-    friend Duration operator-(Instant a, Instant b) { return a.duration_since(b); }
-    Instant& operator+=(Duration d) { return *this = *this + d; }
-    Instant& operator-=(Duration d) { return *this = *this - d; }
+    friend Duration operator-(Instant a, Located<Instant> b) { return a.duration_since(b.value, b.loc); }
+    Instant& operator+=(Located<Duration> d) { return *this = *this + d; }
+    Instant& operator-=(Located<Duration> d) { return *this = *this - d; }
 
     friend bool operator==(const Instant&, const Instant&) = default;
     friend ::std::strong_ordering operator<=>(const Instant&, const Instant&) = default;
@@ -71,7 +71,7 @@ private:
 };
 
 // By how much the second time of `SystemTime::duration_since` was later than the first.
-// Display "second time provided was later than self".
+// Display "second time provided was later than self"; debug form `SystemTimeError({duration:?})`.
 class KELP_API SystemTimeError final : public ::kelp::std::error::Error {
 public:
     explicit SystemTimeError(Duration d) : d_(d) {}
@@ -79,9 +79,9 @@ public:
     ::kelp::str description() const override { return "other time was not earlier than self"; }
     friend bool operator==(const SystemTimeError& a, const SystemTimeError& b) { return a.d_ == b.d_; }
 
-    // The forms of the `Display` / `Debug` specialisations below, also through the error interface.
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
+
 private:
     Duration d_;
 };
@@ -105,18 +105,18 @@ public:
     }
 
     // Panic as the `Instant` operators do.
-    friend SystemTime operator+(SystemTime a, Duration d) {
-        Option<SystemTime> r = a.checked_add(d);
-        if (!r) detail::overflow_adding_to_instant();
+    friend SystemTime operator+(SystemTime a, Located<Duration> d) {
+        Option<SystemTime> r = a.checked_add(d.value);
+        if (!r) detail::overflow_adding_to_instant(d.loc);
         return *r;
     }
-    friend SystemTime operator-(SystemTime a, Duration d) {
-        Option<SystemTime> r = a.checked_sub(d);
-        if (!r) detail::overflow_subtracting_from_instant();
+    friend SystemTime operator-(SystemTime a, Located<Duration> d) {
+        Option<SystemTime> r = a.checked_sub(d.value);
+        if (!r) detail::overflow_subtracting_from_instant(d.loc);
         return *r;
     }
-    SystemTime& operator+=(Duration d) { return *this = *this + d; }
-    SystemTime& operator-=(Duration d) { return *this = *this - d; }
+    SystemTime& operator+=(Located<Duration> d) { return *this = *this + d; }
+    SystemTime& operator-=(Located<Duration> d) { return *this = *this - d; }
 
     friend bool operator==(const SystemTime&, const SystemTime&) = default;
     friend ::std::strong_ordering operator<=>(const SystemTime&, const SystemTime&) = default;
@@ -157,25 +157,9 @@ struct Debug<std::time::SystemTime> {
         return Debug<std::sys::unix::time::SystemTime>::fmt(t.as_inner(), f);
     }
 };
-// `SystemTimeError({duration:?})`.
-template <>
-struct Debug<std::time::SystemTimeError> {
-    KELP_API static Result fmt(const std::time::SystemTimeError& e, Formatter& f);
-};
-// "second time provided was later than self".
-template <>
-struct Display<std::time::SystemTimeError> {
-    static Result fmt(const std::time::SystemTimeError&, Formatter& f) {
-        return f.write_str("second time provided was later than self");
-    }
-};
 }  // namespace kelp::core::fmt
 
-namespace kelp::std::time {
-inline core::fmt::Result SystemTimeError::fmt_display(core::fmt::Formatter& f) const {
-    return core::fmt::Display<SystemTimeError>::fmt(*this, f);
+namespace kelp {
+using std::time::Instant;
+using std::time::SystemTime;
 }
-inline core::fmt::Result SystemTimeError::fmt_debug(core::fmt::Formatter& f) const {
-    return core::fmt::Debug<SystemTimeError>::fmt(*this, f);
-}
-}  // namespace kelp::std::time
