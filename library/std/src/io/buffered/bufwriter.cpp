@@ -148,7 +148,7 @@ namespace kelp::std::io::buffered {
     return "BufWriter inner writer panicked, what data remains unwritten is not known";
 }
 
-core::fmt::Result WriterPanicked::fmt_display(core::fmt::Formatter& f) const {
+core::fmt::Result WriterPanicked::fmt(core::fmt::Formatter& f) const {
     return f.write_str(description());
 }
 

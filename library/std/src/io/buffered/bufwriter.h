@@ -100,7 +100,7 @@ public:
     Vec<u8> into_inner() && { return ::std::move(buf_); }
     ::std::span<const u8> buffer() const { return buf_.as_slice(); }
     ::kelp::str description() const override;
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override;
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override;
     // WriterPanicked { buffer: {len}/{capacity} }.
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override;
 
@@ -122,7 +122,7 @@ public:
 
     ::kelp::str description() const override { return error_.description(); }
     Option<const error::Error&> source() const override { return Option<const error::Error&>(error_); }
-    core::fmt::Result fmt_display(core::fmt::Formatter& f) const override { return error_.fmt_display(f); }
+    core::fmt::Result fmt(core::fmt::Formatter& f) const override { return error_.fmt(f); }
     // IntoInnerError { error: .., .. } (the value itself is not shown).
     core::fmt::Result fmt_debug(core::fmt::Formatter& f) const override {
         return core::fmt::DebugStruct(f, "IntoInnerError").field("error", error_).finish_non_exhaustive();
