@@ -1,7 +1,8 @@
 // The provided read and write loops (read_to_end, read_to_string, read_exact, read_until,
-// read_line, write_all, write_all_vectored, copy), the cursor writes and IoSlice::advance, over
-// streams scripted by the input (short transfers, early end of stream, Interrupted and other
-// errors, a reader that claims more than it was offered), each against a model of the outcome.
+// read_line, write_all, write_all_vectored, copy), the cursor writes, IoSlice::advance and the
+// buffered streams, over streams scripted by the input (short transfers, early end of stream,
+// Interrupted and other errors, a reader that claims more than it was offered), each against a
+// model of the outcome.
 #include <deque>
 #include <vector>
 
@@ -429,15 +430,151 @@ void advance_ops(fuzz::Input& in) {
     }
 }
 
+// A BufReader under any mix of reads hands out every byte of the stream once and in order,
+// whatever its capacity and wherever the errors fall.
+void bufreader_ops(fuzz::Input& in) {
+    std::vector<Step> steps;
+    for (Step& s : read_script(in, false))
+        if (s.kind != Kind::Zero) steps.push_back(std::move(s));  // one end of stream, at the end
+    bool errors = false;
+    std::string stream;
+    for (const Step& s : steps) {
+        stream += s.data;
+        errors = errors || s.kind == Kind::Fail;
+    }
+    Reader inner(steps, in.take<uint8_t>() & 1);
+    usize cap = in.take<uint8_t>() & 1 ? 1 + in.take<uint8_t>() % 48 : io::DEFAULT_BUF_SIZE;
+    io::BufReader<Reader&> r(cap, inner);
+    std::string got;
+    for (int ops = 0; ops < 400; ++ops) {
+        uint8_t op = in.take<uint8_t>();
+        size_t k = 1 + in.take<uint8_t>() % 64;
+        bool end = false;
+        switch (op % 5) {
+            case 0: {
+                std::vector<u8> b(k);
+                auto n = r.read(b);
+                if (n.is_ok()) {
+                    got.append(reinterpret_cast<const char*>(b.data()), n.value());
+                    end = n.value() == 0;
+                }
+                break;
+            }
+            case 1: {
+                auto avail = r.fill_buf();
+                if (!avail.is_ok()) break;
+                size_t take = std::min(avail.value().size(), k);
+                got += sv(avail.value().first(take));
+                end = avail.value().empty();
+                r.consume(take);
+                FUZZ_CHECK(r.capacity() == cap, "capacity changed to %zu", r.capacity());
+                break;
+            }
+            case 2: {
+                Vec<u8> v;
+                auto n = r.read_until(static_cast<u8>(op >> 3), v);
+                got += sv(v.as_slice());  // kept on an error too
+                end = n.is_ok() && n.value() == 0;
+                break;
+            }
+            case 3: {
+                // Without errors in the stream, a failed read_exact means the end was reached.
+                if (errors) break;
+                std::vector<u8> b(k);
+                auto rr = r.read_exact(b);
+                if (rr.is_ok()) got += sv(b);
+                else {
+                    FUZZ_CHECK(rr.error().kind() == ErrorKind::UnexpectedEof, "read_exact kind %d",
+                               static_cast<int>(rr.error().kind()));
+                    FUZZ_CHECK(stream.size() - got.size() < k, "read_exact gave up with %zu bytes left",
+                               stream.size() - got.size());
+                    return;  // how much it took before giving up is not defined
+                }
+                break;
+            }
+            default: {
+                Vec<u8> v;
+                auto n = r.read_to_end(v);
+                got += sv(v.as_slice());
+                end = n.is_ok();
+            }
+        }
+        FUZZ_CHECK(stream.compare(0, got.size(), got) == 0 && got.size() <= stream.size(),
+                   "BufReader handed out bytes not in the stream (after %zu)", got.size());
+        if (end) break;
+    }
+    if (got.size() < stream.size()) return;  // the input ran out of operations first
+    FUZZ_CHECK(got == stream, "BufReader lost bytes: %zu of %zu", got.size(), stream.size());
+}
+
+// What a BufWriter or LineWriter reports as taken reaches the inner writer in order, nothing
+// else does, and after a successful flush all of it has.
+template <class Buffered>
+void bufwriter_ops(fuzz::Input& in, usize cap) {
+    Writer inner(write_script(in));
+    std::string taken;
+    {
+        Buffered w(cap, inner);
+        for (int ops = 0; ops < 64 && in.left() > 0; ++ops) {
+            uint8_t op = in.take<uint8_t>();
+            std::string data(in.bytes(in.take<uint8_t>() % (op & 0x80 ? 255 : 24)));
+            if (op & 0x40) data += '\n';
+            std::span<const u8> b(reinterpret_cast<const u8*>(data.data()), data.size());
+            switch (op % 4) {
+                case 0: {
+                    auto n = w.write(b);
+                    if (n.is_ok()) {
+                        FUZZ_CHECK(n.value() <= b.size(), "write took %zu of %zu", n.value(), b.size());
+                        taken += data.substr(0, n.value());
+                    }
+                    break;
+                }
+                case 1: {
+                    auto rr = w.write_all(b);
+                    if (!rr.is_ok()) return;  // how much it took is not defined
+                    taken += data;
+                    break;
+                }
+                case 2: {
+                    io::IoSlice parts[2] = {io::IoSlice(b.first(b.size() / 2)), io::IoSlice(b.subspan(b.size() / 2))};
+                    auto n = w.write_vectored(parts);
+                    if (n.is_ok()) {
+                        FUZZ_CHECK(n.value() <= b.size(), "write_vectored took %zu of %zu", n.value(), b.size());
+                        taken += data.substr(0, n.value());
+                    }
+                    break;
+                }
+                default: {
+                    auto f = w.flush();
+                    if (f.is_ok()) FUZZ_CHECK(inner.out == taken, "after flush: %zu bytes out, %zu taken", inner.out.size(), taken.size());
+                }
+            }
+            FUZZ_CHECK(taken.compare(0, inner.out.size(), inner.out) == 0 && inner.out.size() <= taken.size(),
+                       "the inner writer got bytes that were not taken (%zu out, %zu taken)", inner.out.size(), taken.size());
+        }
+        // The script runs out, so flushing succeeds in the end.
+        for (int i = 0; i < 16 && !w.flush().is_ok(); ++i) {
+        }
+        FUZZ_CHECK(inner.out == taken, "after the last flush: %zu bytes out, %zu taken", inner.out.size(), taken.size());
+    }
+    FUZZ_CHECK(inner.out == taken, "dropping the writer changed the output");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
-    uint8_t op = in.take<uint8_t>() % 10;
+    uint8_t op = in.take<uint8_t>() % 13;
     if (op < 4) read_ops(in, op);
     else if (op < 6) write_ops(in, op);
     else if (op < 8) read_until_ops(in, op == 7);
     else if (op == 8) cursor_ops(in);
-    else advance_ops(in);
+    else if (op == 9) advance_ops(in);
+    else if (op == 10) bufreader_ops(in);
+    else {
+        usize cap = 1 + in.take<uint8_t>() % 64;
+        if (op == 11) bufwriter_ops<io::BufWriter<Writer&>>(in, cap);
+        else bufwriter_ops<io::LineWriter<Writer&>>(in, cap);
+    }
     return 0;
 }
