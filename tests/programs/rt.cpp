@@ -1,5 +1,6 @@
 // Programs that start through the runtime's entry point; the first argument picks what main does.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "std/src/env/env.h"
 #include "std/src/process/process.h"
 #include "std/src/rt/rt.h"
+#include "std/src/sys/unix/stack_overflow.h"
 #include "std/src/sys_common/sys_common.h"
 
 using namespace kelp::prelude;
@@ -137,6 +139,39 @@ int real_main(int argc, char** argv) {
         return 0;
     }
     if (mode == "overflow") return recurse(0);
+    if (mode == "overflow_thread") {
+        auto b = kelp::std::thread::Builder();
+        if (argc > 2) b = std::move(b).name(String::from(str::from_c_str(argv[2])));
+        auto h = std::move(b).spawn([] { return recurse(0); }).unwrap();
+        (void)std::move(h).join();
+        return 0;
+    }
+    if (mode == "altstacks") {
+        // A thread with an alternate stack of its own keeps it; one without gets the library's.
+        static char own[65536];
+        auto probe = [](void* with_own) -> void* {
+            if (with_own) {
+                stack_t mine{own, 0, sizeof own};
+                ::sigaltstack(&mine, nullptr);
+            }
+            void* made = kelp::std::sys::unix::stack_overflow::make_handler();
+            stack_t now;
+            ::sigaltstack(nullptr, &now);
+            std::string r = with_own ? (made == nullptr && now.ss_sp == own ? "own kept" : "own replaced")
+                                     : (made != nullptr && now.ss_sp == made ? "made" : "not made");
+            kelp::std::sys::unix::stack_overflow::drop_handler(made);
+            ::sigaltstack(nullptr, &now);
+            r += (now.ss_flags & SS_DISABLE) && !with_own ? ", dropped\n" : (with_own ? "\n" : ", still set\n");
+            say(r);
+            return nullptr;
+        };
+        for (void* arg : {static_cast<void*>(own), static_cast<void*>(nullptr)}) {
+            pthread_t t;
+            ::pthread_create(&t, nullptr, probe, arg);
+            ::pthread_join(t, nullptr);
+        }
+        return 0;
+    }
     if (mode == "null") return *static_cast<volatile int*>(nullptr);
     if (mode == "sleep") {
         say("ready\n");

@@ -79,7 +79,7 @@ TEST(Runtime, ExitStatusOfMain) {
 TEST(Runtime, PanicInMainExitsWith101AfterTheReport) {
     auto r = run_program("rt", {"panic"});
     EXPECT_EQ(r.exit_code, 101);
-    EXPECT_THAT(r.err, testing::HasSubstr("' panicked at 'main gives up', "));
+    EXPECT_THAT(r.err, testing::StartsWith("thread 'main' panicked at 'main gives up', "));
     EXPECT_THAT(r.err, testing::EndsWith(HINT));
 }
 
@@ -135,6 +135,25 @@ TEST(Runtime, WritingToAClosedPipeIsBrokenPipeNotASignal) {
     auto r = run_program("rt", {"sigpipe"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "BrokenPipe Broken pipe (os error 32)\n");
+}
+
+TEST(StackOverflow, DeepRecursionIsReportedWithTheThreadsName) {
+    SKIP_UNDER_ASAN();
+    struct Case {
+        std::vector<std::string> args;
+        const char* name;
+    } cases[] = {{{"overflow"}, "main"}, {{"overflow_thread", "deep"}, "deep"}, {{"overflow_thread"}, "<unknown>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run_program("rt", c.args);
+        EXPECT_EQ(r.term_signal, SIGABRT);
+        EXPECT_EQ(r.err, std::string("\nthread '") + c.name + "' has overflowed its stack\nfatal runtime error: stack overflow\n");
+    }
+}
+
+TEST(StackOverflow, AThreadsOwnAltStackIsKept) {
+    SKIP_UNDER_ASAN();
+    EXPECT_EQ(run_program("rt", {"altstacks"}).out, "own kept\nmade, dropped\n");
 }
 
 TEST(StackOverflow, AProgramsOwnHandlerIsKeptAndNoAltStackIsMade) {

@@ -2,6 +2,8 @@
 
 #include "std/src/panicking/panicking.h"
 #include "std/src/sys/unix/stack_overflow.h"
+#include "std/src/sys/unix/thread.h"
+#include "std/src/sys_common/thread_info.h"
 #include "std/src/sys/unix/unix.h"
 #include "std/src/sys_common/sys_common.h"
 
@@ -31,7 +33,9 @@ void leak(Box<Any> payload) {
 
 isize lang_start_internal(MainFn main, isize, const u8* const*) {
     sys::unix::init();
+    sys::unix::thread::guard::Guard guard = sys::unix::thread::guard::init();
     sys::unix::stack_overflow::init();
+    sys_common::thread_info::set(guard, thread::Thread::new_(Some(String::from("main"))));
 
     Result<i32, Box<Any>> r = panicking::try_([&] { return main.call(main.data); });
     i32 status = r.is_ok() ? r.value() : 101;

@@ -1,11 +1,9 @@
 #include "std/src/sys_common/thread.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/src/num/parse.h"
-#include "core/src/str/converts.h"
+#include "std/src/env/env.h"
 #include "std/src/sys/unix/thread.h"
 
 namespace kelp::std::sys_common::thread {
@@ -19,11 +17,9 @@ usize min_stack() {
     usize cached = MIN.load(::std::memory_order_relaxed);
     if (cached != 0) return cached - 1;
     usize amt = sys::unix::thread::DEFAULT_MIN_STACK_SIZE;
-    // TODO(env): read through the environment module (and its lock) once it exists.
-    if (const char* v = ::getenv("KELP_MIN_STACK")) {
-        auto text = core::str::converts::from_utf8({reinterpret_cast<const u8*>(v), ::strlen(v)});
-        if (text.is_ok()) {
-            auto n = core::num::from_str_radix<usize>(text.value(), 10);
+    if (Option<ffi::os_str::OsString> v = env::var_os("KELP_MIN_STACK")) {
+        if (Option<::kelp::str> text = v->as_os_str().to_str()) {
+            auto n = core::num::from_str_radix<usize>(*text, 10);
             if (n.is_ok()) amt = n.value();
         }
     }

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "core/src/panicking/panicking.h"
+#include "std/src/sys/unix/thread.h"
+#include "std/src/sys_common/thread_info.h"
 #include "std/src/sys_common/util.h"
 
 namespace kelp::std::sys::unix::stack_overflow {
@@ -54,21 +56,13 @@ usize compute_sigstack_size() {
 
 bool is_main_thread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
-// The faulting thread's guard range, or [0, 0) when none is recorded. Must stay
-// async-signal-safe: it only reads what the thread recorded at its start.
-void current_guard(usize& start, usize& end) {
-    start = 0;
-    end = 0;
-}
-
 void signal_handler(int signum, siginfo_t* info, void*) {
     // Only faults the kernel raised say anything about the stack; a SIGSEGV sent with kill,
     // tgkill or sigqueue (si_code <= 0) gets the default action, as if nothing were installed.
     if (info->si_code > 0) {
-        usize start, end;
-        current_guard(start, end);
-        usize addr = reinterpret_cast<usize>(info->si_addr);
-        if (start <= addr && addr < end) {
+        // Only what the thread recorded at its start is read: no record is created here.
+        thread::guard::Range guard = sys_common::thread_info::stack_guard();
+        if (guard.contains(reinterpret_cast<usize>(info->si_addr))) {
             sys_common::util::report_overflow();
             sys_common::util::abort("stack overflow");
         }
@@ -161,8 +155,10 @@ void drop_handler(void* data) {
 namespace kelp::std::sys_common::util {
 
 void report_overflow() {
+    // The name as the thread recorded it, read without creating or locking anything.
+    const char* name = thread_info::current_thread_name_raw();
     dumb_print_str("\nthread '");
-    dumb_print_str("<unknown>");
+    dumb_print_str(name != nullptr ? ::kelp::str::from_utf8_unchecked(name, ::std::strlen(name)) : ::kelp::str("<unknown>"));
     dumb_print_str("' has overflowed its stack\n");
 }
 
