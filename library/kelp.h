@@ -43,6 +43,8 @@
 #include "std/src/panic/panic.h"
 #include "std/src/path/path.h"
 #include "std/src/panicking/panicking.h"
+#include "std/src/lazy/lazy.h"
+#include "std/src/sync/sync.h"
 #include "std/src/thread/thread.h"
 #include "std/src/time/time.h"
 

@@ -103,8 +103,10 @@ TEST(StaticOnceCell, InitPinRunsOnTheValueInItsFinalPlace) {
                                                ++pins;
                                            });
     EXPECT_EQ(p.self, &p);
+    EXPECT_LE(pins, 1);  // 0 when a repeated run finds it initialised
+    int before = pins;
     (void)CELL.get_or_init_pin([] { return Pinned(); }, [&](Pinned&) { ++pins; });
-    EXPECT_EQ(pins, 1);
+    EXPECT_EQ(pins, before);
 }
 
 TEST(SyncLazy, ComputesOnceOnFirstUseAndReportsPoisoning) {

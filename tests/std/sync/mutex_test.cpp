@@ -180,7 +180,7 @@ TEST(StaticMutex, SerialisesAndReleasesWhenTheGuardDies) {
 
 TEST(ReentrantMutex, HolderMayLockAgainOthersMayNot) {
     using kelp::std::sys_common::remutex::ReentrantMutex;
-    static ReentrantMutex<RefCell<int>> m(std::in_place, 0);
+    ReentrantMutex<RefCell<int>> m(std::in_place, 0);
     m.init();
     auto g1 = m.lock();
     auto g2 = m.lock();

@@ -13,8 +13,8 @@ void detail::two_mutexes() { panicking::begin_panic("attempted to use a conditio
 void detail::moved_from_condvar() { panicking::begin_panic("use of a moved-from condition variable"); }
 
 Condvar::Condvar() {
-    Platform* c = alloc::boxed::detail::allocate_one<Platform>();
-    alloc::boxed::detail::FreshBlock guard{reinterpret_cast<u8*>(c), sizeof(Platform), alignof(Platform)};
+    Platform* c = ::kelp::alloc::boxed::detail::allocate_one<Platform>();
+    ::kelp::alloc::boxed::detail::FreshBlock guard{reinterpret_cast<u8*>(c), sizeof(Platform), alignof(Platform)};
     ::new (c) Platform();
     c->init();
     guard.p = nullptr;

@@ -12,8 +12,8 @@ using sys::unix::mutex::Mutex;
 void detail::moved_from_mutex() { panicking::begin_panic("use of a moved-from mutex"); }
 
 MovableMutex::MovableMutex() {
-    Mutex* m = alloc::boxed::detail::allocate_one<Mutex>();
-    alloc::boxed::detail::FreshBlock guard{reinterpret_cast<u8*>(m), sizeof(Mutex), alignof(Mutex)};
+    Mutex* m = ::kelp::alloc::boxed::detail::allocate_one<Mutex>();
+    ::kelp::alloc::boxed::detail::FreshBlock guard{reinterpret_cast<u8*>(m), sizeof(Mutex), alignof(Mutex)};
     ::new (m) Mutex();
     m->init();
     guard.p = nullptr;

@@ -19,7 +19,7 @@ void register_dtor_fallback(void* t, Dtor dtor) {
         if (DTORS.set(list) != 0) {
             // The C library could not make room for the slot: as out of memory.
             Box<List>::from_raw(list);
-            alloc::alloc::handle_alloc_error({sizeof(List), alignof(List)});
+            ::kelp::alloc::alloc::handle_alloc_error({sizeof(List), alignof(List)});
         }
     }
     list->push({t, dtor});
