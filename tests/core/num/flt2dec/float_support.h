@@ -195,7 +195,6 @@ inline ::testing::AssertionResult exact_matches_glibc(BufSink& sink, f64 v, int 
     return ::testing::AssertionSuccess();
 }
 
-// Python's repr of each value, from one python3 run; empty when python3 cannot be run.
 // A finite non-zero f64 from random bits; moderate magnitudes half of the time, so that digits
 // and fraction places overlap.
 inline f64 random_f64(Rng& rng) {
@@ -208,25 +207,22 @@ inline f64 random_f64(Rng& rng) {
 }
 
 
-inline ::std::vector<::std::string> python_reprs(const ::std::vector<f64>& values) {
+// Runs a python3 program with the lines on its standard input (through a temporary file) and
+// returns its output lines: one per input line, or none when python3 cannot be run.
+inline ::std::vector<::std::string> run_python(const ::std::string& program, const ::std::vector<::std::string>& lines) {
     const char* tmp = ::std::getenv("TMPDIR");
-    ::std::string path = ::std::string(tmp && *tmp ? tmp : "/tmp") + "/kelp_float_reprXXXXXX";
+    ::std::string path = ::std::string(tmp && *tmp ? tmp : "/tmp") + "/kelp_float_testXXXXXX";
     int fd = ::mkstemp(path.data());
     if (fd < 0) return {};
     ::close(fd);
     {
         ::std::ofstream out(path);
-        char line[32];
-        for (f64 v : values) {
-            ::std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(::std::bit_cast<u64>(v)));
-            out << line;
-        }
+        for (const ::std::string& l : lines) out << l << '\n';
     }
-    ::std::string cmd = "python3 -c 'import struct,sys\nfor l in sys.stdin: print(repr(struct.unpack(\">d\", "
-                        "bytes.fromhex(l.strip()))[0]))' < " + path + " 2>/dev/null";
+    ::std::string cmd = "python3 -c '" + program + "' < " + path + " 2>/dev/null";
     ::std::vector<::std::string> out;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char line[64];
+        char line[256];
         while (::std::fgets(line, sizeof line, p)) {
             ::std::string s(line);
             while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -235,8 +231,20 @@ inline ::std::vector<::std::string> python_reprs(const ::std::vector<f64>& value
         ::pclose(p);
     }
     ::unlink(path.c_str());
-    if (out.size() != values.size()) out.clear();
+    if (out.size() != lines.size()) out.clear();
     return out;
+}
+
+// Python's repr of each value.
+inline ::std::vector<::std::string> python_reprs(const ::std::vector<f64>& values) {
+    ::std::vector<::std::string> lines;
+    char line[32];
+    for (f64 v : values) {
+        ::std::snprintf(line, sizeof line, "%016llx", static_cast<unsigned long long>(::std::bit_cast<u64>(v)));
+        lines.push_back(line);
+    }
+    return run_python("import struct,sys\nfor l in sys.stdin: print(repr(struct.unpack(\">d\", bytes.fromhex(l.strip()))[0]))",
+                      lines);
 }
 
 // Our shortest digits of each value against Python's repr (skips when python3 is missing).

@@ -1,0 +1,54 @@
+// Parsing against glibc's strtod/strtof on random texts and on the halfway points, and against
+// Python's float() on the hard cases. The 10^6-text sweeps are in dec2flt_diff_long_test.cpp.
+#include "parse_support.h"
+
+using namespace parse_test;
+
+namespace {
+
+TEST(ParseDiff, RandomTextsMatchStrtodAndStrtof) {
+    Rng rng{101};
+    for (int i = 0; i < 50000; ++i) {
+        ::std::string s = random_text(rng);
+        ASSERT_TRUE(parses_like_glibc<f64>(s));
+        ASSERT_TRUE(parses_like_glibc<f32>(s));
+    }
+    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(parses_like_glibc<f32>(random_text(rng, 40, -48)));
+}
+
+TEST(ParseDiff, HalfwayPointsMatchStrtodAndStrtof) {
+    Rng rng{102};
+    for (int i = 0; i < 3000; ++i) {
+        for (const ::std::string& s : near_halfway_texts<f64>(rng)) ASSERT_TRUE(parses_like_glibc<f64>(s));
+        for (const ::std::string& s : near_halfway_texts<f32>(rng)) ASSERT_TRUE(parses_like_glibc<f32>(s));
+    }
+    // The subnormal and overflow edges.
+    for (f64 b : {0.0, 5e-324, 1e-323, 2.2250738585072009e-308, 2.2250738585072014e-308, 1.7976931348623155e308}) {
+        ::std::string h = halfway_text(b);
+        ASSERT_TRUE(parses_like_glibc<f64>(h));
+        for (int d = 1; d < 40; ++d) ASSERT_TRUE(parses_like_glibc<f64>(halfway_text(b, d)));
+    }
+    ::std::string above_max = halfway_text(::std::numeric_limits<f64>::max());
+    ASSERT_TRUE(parses_like_glibc<f64>(above_max));
+}
+
+// Python reads the same hard texts (exact halfway points and their neighbours) with its own
+// conversion; the bits must agree.
+TEST(ParseDiff, HardCasesMatchPythonFloat) {
+    Rng rng{103};
+    ::std::vector<::std::string> texts;
+    for (int i = 0; i < 2000; ++i)
+        for (::std::string& s : near_halfway_texts<f64>(rng)) texts.push_back(::std::move(s));
+    for (int i = 0; i < 2000; ++i) texts.push_back(random_text(rng));
+    ::std::vector<::std::string> hex =
+        run_python("import struct,sys\nfor l in sys.stdin: print(struct.pack(\">d\", float(l)).hex())", texts);
+    if (hex.empty()) GTEST_SKIP() << "python3 is not available";
+    for (usize i = 0; i < texts.size(); ++i) {
+        char ours[20];
+        ::std::snprintf(ours, sizeof ours, "%016llx",
+                        static_cast<unsigned long long>(bits_of(kelp::core::str::parse<f64>(view(texts[i])).value())));
+        ASSERT_EQ(ours, hex[i]) << texts[i];
+    }
+}
+
+}  // namespace
