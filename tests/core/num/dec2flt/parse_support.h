@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <type_traits>
 
 #include "core/num/flt2dec/float_support.h"
 
@@ -56,31 +57,21 @@ inline ::std::string random_text(Rng& rng, int max_dec_exp = 312, int min_dec_ex
 }
 
 // The exact decimal expansion of the point halfway between b and the next float up, with `digits`
-// significant digits (0: all of them). Long double holds the midpoint of two f64 exactly.
-inline ::std::string halfway_text(f64 b, int digits = 0) {
-    long double lo = b, hi = ::std::nextafter(b, ::std::numeric_limits<f64>::infinity());
-    if (b == ::std::numeric_limits<f64>::max()) hi = ::std::ldexp(1.0L, 1024);
-    long double mid = (lo + hi) / 2;
+// significant digits (0: all of them). The wider type (long double for f64) holds the midpoint of
+// two floats exactly.
+template <class T>
+::std::string halfway_text(T b, int digits = 0) {
+    using Wide = ::std::conditional_t<sizeof(T) == 8, long double, f64>;
+    Wide lo = b, hi = ::std::nextafter(b, ::std::numeric_limits<T>::infinity());
+    if (b == ::std::numeric_limits<T>::max()) hi = ::std::ldexp(Wide(1), ::std::numeric_limits<T>::max_exponent);
+    Wide mid = (lo + hi) / 2;
     static char buf[2000];
-    ::std::snprintf(buf, sizeof buf, "%.*Le", digits > 0 ? digits - 1 : 1100, mid);
+    int precision = digits > 0 ? digits - 1 : 1100;
+    if constexpr (sizeof(T) == 8) ::std::snprintf(buf, sizeof buf, "%.*Le", precision, mid);
+    else ::std::snprintf(buf, sizeof buf, "%.*e", precision, mid);
     ::std::string s(buf);
     if (digits == 0) {
         // Drop the zeros after the end of the expansion.
-        usize e = s.find('e');
-        usize last = s.find_last_not_of('0', e - 1);
-        s = s.substr(0, last + 1) + s.substr(e);
-    }
-    return s;
-}
-
-inline ::std::string halfway_text(f32 b, int digits = 0) {
-    f64 lo = b, hi = ::std::nextafter(b, ::std::numeric_limits<f32>::infinity());
-    if (b == ::std::numeric_limits<f32>::max()) hi = ::std::ldexp(1.0, 128);
-    f64 mid = (lo + hi) / 2;
-    static char buf[400];
-    ::std::snprintf(buf, sizeof buf, "%.*e", digits > 0 ? digits - 1 : 200, mid);
-    ::std::string s(buf);
-    if (digits == 0) {
         usize e = s.find('e');
         usize last = s.find_last_not_of('0', e - 1);
         s = s.substr(0, last + 1) + s.substr(e);
