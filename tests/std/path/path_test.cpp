@@ -146,24 +146,64 @@ TEST(Path, ParentFileNameStemAndExtension) {
     }
 }
 
-TEST(Path, AgreesWithPathlibWhereTheRulesMatch) {
-    struct Case {
-        const char* path;
-        const char* parts;
-        bool has_name;
-        const char* stem;
-        bool has_ext;
-        const char* ext;
-    } cases[] = {
-#include "std/path/pathlib_cases.inc"
+// A plain model of the component rules: one root for any number of leading slashes, empty and
+// "." pieces dropped except a leading ".", ".." kept; the file name is the last component when
+// it is a normal one, split at its last dot unless the dot is the name's first byte.
+struct Model {
+    std::string parts, stem = "<none>", ext = "<none>";
+};
+
+Model model_of(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    if (!path.empty() && path[0] == '/') {
+        parts.push_back("/");
+        while (i < path.size() && path[i] == '/') ++i;
+    }
+    bool first = true;
+    while (i <= path.size()) {
+        size_t end = path.find('/', i);
+        if (end == std::string::npos) end = path.size();
+        std::string piece = path.substr(i, end - i);
+        if (piece == "." ? first && parts.empty() : !piece.empty()) parts.push_back(piece);
+        first = false;
+        i = end + 1;
+    }
+    Model m;
+    m.parts = joined(parts);
+    if (!parts.empty() && parts.back() != "/" && parts.back() != "." && parts.back() != "..") {
+        const std::string& name = parts.back();
+        size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0) {
+            m.stem = name;
+        } else {
+            m.stem = name.substr(0, dot);
+            m.ext = name.substr(dot + 1);
+        }
+    }
+    return m;
+}
+
+TEST(Path, RandomPathsFollowTheComponentModel) {
+    const char* pieces[] = {"a", "b", "bin", "..", ".", "", ".hidden", "x.tar.gz", "archive.tar", "c.d.e", "a..b",
+                            "README", "é.txt", "sp ace", "v1.2", ".x.y", "data.", "...", "..a"};
+    unsigned seed = 20240611;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(forwards(P(c.path)), c.parts);
-        EXPECT_EQ(backwards(P(c.path)), c.parts);
-        Path p = P(c.path);
-        EXPECT_EQ(opt(p.file_stem()), c.has_name ? c.stem : "<none>");
-        EXPECT_EQ(opt(p.extension()), c.has_ext ? c.ext : "<none>");
+    for (int round = 0; round < 3000; ++round) {
+        std::string path;
+        for (unsigned k = 0, n = next(6); k < n; ++k) path += (k ? "/" : "") + std::string(pieces[next(19)]);
+        for (unsigned k = next(4); k-- > 1;) path = "/" + path;
+        if (next(5) == 0) path += "/";
+        SCOPED_TRACE(path);
+        Model m = model_of(path);
+        Path p = P(path.c_str());
+        ASSERT_EQ(forwards(p), m.parts);
+        ASSERT_EQ(backwards(p), m.parts);
+        ASSERT_EQ(opt(p.file_stem()), m.stem);
+        ASSERT_EQ(opt(p.extension()), m.ext);
     }
 }
 

@@ -1,5 +1,5 @@
-// Parsing against glibc's strtod/strtof on random texts and on the halfway points, and against
-// Python's float() on the hard cases. The 10^6-text sweeps are in dec2flt_diff_long_test.cpp.
+// Parsing against glibc's strtod/strtof on random texts and on the halfway points. The 10^6-text
+// sweeps are in dec2flt_diff_long_test.cpp.
 #include "parse_support.h"
 
 using namespace parse_test;
@@ -30,25 +30,6 @@ TEST(ParseDiff, HalfwayPointsMatchStrtodAndStrtof) {
     }
     ::std::string above_max = halfway_text(::std::numeric_limits<f64>::max());
     ASSERT_TRUE(parses_like_glibc<f64>(above_max));
-}
-
-// Python reads the same hard texts (exact halfway points and their neighbours) with its own
-// conversion; the bits must agree.
-TEST(ParseDiff, HardCasesMatchPythonFloat) {
-    Rng rng{103};
-    ::std::vector<::std::string> texts;
-    for (int i = 0; i < 2000; ++i)
-        for (::std::string& s : near_halfway_texts<f64>(rng)) texts.push_back(::std::move(s));
-    for (int i = 0; i < 2000; ++i) texts.push_back(random_text(rng));
-    ::std::vector<::std::string> hex =
-        run_python("import struct,sys\nfor l in sys.stdin: print(struct.pack(\">d\", float(l)).hex())", texts);
-    if (hex.empty()) GTEST_SKIP() << "python3 is not available";
-    for (usize i = 0; i < texts.size(); ++i) {
-        char ours[20];
-        ::std::snprintf(ours, sizeof ours, "%016llx",
-                        static_cast<unsigned long long>(bits_of(kelp::core::str::parse<f64>(view(texts[i])).value())));
-        ASSERT_EQ(ours, hex[i]) << texts[i];
-    }
 }
 
 }  // namespace

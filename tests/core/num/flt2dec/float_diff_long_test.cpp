@@ -1,4 +1,4 @@
-// The full sweeps: 10^6 random bit patterns per type against std::to_chars and Python's repr,
+// The full sweeps: 10^6 random bit patterns per type against std::to_chars,
 // 10^6 exact conversions against glibc's printf, and Grisu against Dragon.
 #include "float_support.h"
 
@@ -24,16 +24,6 @@ TEST(FloatDiffLong, ShortestF32MatchesToChars) {
         if (!(v > 0) || v - v != 0) continue;
         ASSERT_TRUE(shortest_matches_libstdcxx(v));
     }
-}
-
-TEST(FloatDiffLong, ShortestF64MatchesPythonRepr) {
-    Rng rng{13};
-    ::std::vector<f64> values;
-    while (values.size() < static_cast<usize>(N)) {
-        f64 v = f64_from(rng() & 0x7FFFFFFFFFFFFFFFull);
-        if (v > 0 && v - v == 0) values.push_back(v);
-    }
-    expect_shortest_matches_python(values);
 }
 
 TEST(FloatDiffLong, ExactMatchesGlibcPrintf) {

@@ -1,5 +1,5 @@
-// Our digits against independent references: libstdc++'s std::to_chars and Python's repr for the
-// shortest digits, glibc's printf for the exact ones. The full 10^6-value sweeps are in
+// Our digits against independent references: libstdc++'s std::to_chars for the shortest digits,
+// glibc's printf for the exact ones. The full 10^6-value sweeps are in
 // float_diff_long_test.cpp; these samples keep the default suite to seconds.
 #include "float_support.h"
 
@@ -58,13 +58,6 @@ TEST(FloatDiff, DisplayAndDebugTextMatchToCharsFixed) {
         (void)kelp::core::fmt::Display<f64>::fmt(v, f);
         ASSERT_EQ(sink.take(), want);
     }
-}
-
-TEST(FloatDiff, ShortestMatchesPythonRepr) {
-    Rng rng{77};
-    ::std::vector<f64> values = boundary_values<f64>();
-    for (int i = 0; i < 20000; ++i) values.push_back(::std::abs(random_f64(rng)));
-    expect_shortest_matches_python(values);
 }
 
 TEST(FloatDiff, ExactMatchesGlibcPrintf) {

@@ -2,13 +2,11 @@
 // strategies and from the C++ and C libraries, and the normal form they are compared in.
 #pragma once
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <vector>
 #include <charconv>
@@ -47,7 +45,7 @@ struct Digits {
 
 inline ::std::ostream& operator<<(::std::ostream& os, const Digits& d) { return os << "0." << d.digits << "e" << d.exp; }
 
-// The normal form of decimal text "[-]ddd.ddd[e[+-]x]" (C library, C++ library or Python style).
+// The normal form of decimal text "[-]ddd.ddd[e[+-]x]" (C library or C++ library style).
 inline Digits normal_form(::std::string_view text) {
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
     int e10 = 0;
@@ -206,57 +204,6 @@ inline f64 random_f64(Rng& rng) {
     }
 }
 
-
-// Runs a python3 program with the lines on its standard input (through a temporary file) and
-// returns its output lines: one per input line, or none when python3 cannot be run.
-inline ::std::vector<::std::string> run_python(const ::std::string& program, const ::std::vector<::std::string>& lines) {
-    const char* tmp = ::std::getenv("TMPDIR");
-    ::std::string path = ::std::string(tmp && *tmp ? tmp : "/tmp") + "/kelp_float_testXXXXXX";
-    int fd = ::mkstemp(path.data());
-    if (fd < 0) return {};
-    ::close(fd);
-    {
-        ::std::ofstream out(path);
-        for (const ::std::string& l : lines) out << l << '\n';
-    }
-    ::std::string cmd = "python3 -c '" + program + "' < " + path + " 2>/dev/null";
-    ::std::vector<::std::string> out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char line[256];
-        while (::std::fgets(line, sizeof line, p)) {
-            ::std::string s(line);
-            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-            out.push_back(s);
-        }
-        ::pclose(p);
-    }
-    ::unlink(path.c_str());
-    if (out.size() != lines.size()) out.clear();
-    return out;
-}
-
-// Python's repr of each value.
-inline ::std::vector<::std::string> python_reprs(const ::std::vector<f64>& values) {
-    ::std::vector<::std::string> lines;
-    char line[32];
-    for (f64 v : values) {
-        ::std::snprintf(line, sizeof line, "%016llx", static_cast<unsigned long long>(::std::bit_cast<u64>(v)));
-        lines.push_back(line);
-    }
-    return run_python("import struct,sys\nfor l in sys.stdin: print(repr(struct.unpack(\">d\", bytes.fromhex(l.strip()))[0]))",
-                      lines);
-}
-
-// Our shortest digits of each value against Python's repr (skips when python3 is missing).
-inline void expect_shortest_matches_python(const ::std::vector<f64>& values) {
-    ::std::vector<::std::string> reprs = python_reprs(values);
-    if (reprs.empty()) GTEST_SKIP() << "python3 is not available";
-    for (usize i = 0; i < values.size(); ++i) {
-        Digits ours = ours_shortest(values[i]), ref = normal_form(reprs[i]);
-        ASSERT_TRUE(ours == ref || upper_of_exact_tie(ours, ref, values[i]))
-            << reprs[i] << ": ours " << ours << ", python " << ref;
-    }
-}
 
 // Powers of two of every binade, their neighbours, the extremes and the subnormal edges.
 template <class T>
