@@ -34,9 +34,12 @@ usize min_stack_size(const pthread_attr_t* attr) {
 // panics, and a panic that escapes it anyway (from start-up or from dropping a detached thread's
 // result) ends the process.
 extern "C" void* thread_start(void* main) {
-    // The stack-overflow handler's alternate signal stack, for as long as the thread runs.
-    stack_overflow::Handler handler = stack_overflow::Handler::new_();
-    auto r = panicking::try_([main] { ::std::move(*Box<Main>::from_raw(static_cast<Main*>(main))).call_once(); });
+    auto r = panicking::try_([main] {
+        Box<Main> f = Box<Main>::from_raw(static_cast<Main*>(main));
+        // The stack-overflow handler's alternate signal stack, for as long as the thread runs.
+        stack_overflow::Handler handler = stack_overflow::Handler::new_();
+        ::std::move(*f).call_once();
+    });
     if (r.is_err()) {
         (void)Box<Any>(::std::move(r).unwrap_err_unchecked()).into_raw();
         sys_common::util::abort("a thread panicked outside its catch boundary");
