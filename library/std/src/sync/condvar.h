@@ -36,9 +36,9 @@ public:
     // The guard comes back inside a PoisonError when the mutex is poisoned.
     template <class T>
     LockResult<MutexGuard<T>> wait(MutexGuard<T> guard) const {
-        const Mutex<T>* m = guard.checked();
-        inner_.wait(m->inner_);
-        return rewrap(::std::move(guard), m->poison_.get());
+        detail::MutexBlock<T>* m = guard.checked();
+        inner_.wait(m->raw);
+        return rewrap(::std::move(guard), m->poison.get());
     }
     // Waits while `condition(data)` is true, tolerating spurious wake-ups.
     template <class T, class F>
@@ -54,10 +54,10 @@ public:
     // beyond the clock's range waits until the range ends. May return early (spuriously).
     template <class T>
     LockResult<::std::pair<MutexGuard<T>, WaitTimeoutResult>> wait_timeout(MutexGuard<T> guard, Duration dur) const {
-        const Mutex<T>* m = guard.checked();
-        bool woken = inner_.wait_timeout(m->inner_, dur);
+        detail::MutexBlock<T>* m = guard.checked();
+        bool woken = inner_.wait_timeout(m->raw, dur);
         return rewrap(::std::pair<MutexGuard<T>, WaitTimeoutResult>(::std::move(guard), WaitTimeoutResult(!woken)),
-                      m->poison_.get());
+                      m->poison.get());
     }
     template <class T>
     LockResult<::std::pair<MutexGuard<T>, WaitTimeoutResult>> wait_timeout_ms(MutexGuard<T> guard, u32 ms) const {

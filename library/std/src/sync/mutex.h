@@ -1,12 +1,15 @@
-// `Mutex<T>`: mutual exclusion owning the data it protects, with poisoning. The platform mutex
-// lives in a heap box (MovableMutex), so a Mutex may be moved while no guard exists; every lock
-// operation of a moved-from Mutex panics with "use of a moved-from mutex".
+// `Mutex<T>`: mutual exclusion owning the data it protects, with poisoning. The platform mutex,
+// the poison flag and the data live together in one heap block (on one cache line for small
+// data: a hand-over between threads moves one line, not two), so a Mutex may be moved (it moves
+// the block's address) while the pthread object stays put; every lock operation of a moved-from
+// Mutex panics with "use of a moved-from mutex".
 #pragma once
 
 #include <type_traits>
 #include <utility>
 
 #include "core/src/fmt/fmt.h"
+#include "alloc/src/boxed/boxed.h"
 #include "std/src/sys_common/mutex.h"
 #include "std/src/sys_common/poison.h"
 
@@ -23,7 +26,21 @@ class Mutex;
 
 namespace detail {
 [[noreturn]] KELP_API void moved_from_guard();
-}
+
+// What a Mutex owns, at one address for its whole life.
+template <class T>
+struct alignas(64) MutexBlock {
+    sys::unix::mutex::Mutex raw;
+    sys_common::poison::Flag poison;
+    T data;
+    template <class... A>
+    explicit MutexBlock(A&&... args) : data(::std::forward<A>(args)...) {
+        raw.init();
+    }
+    MutexBlock(const MutexBlock&) = delete;
+    ~MutexBlock() noexcept(false) { raw.destroy(); }
+};
+}  // namespace detail
 
 // Exclusive access to a Mutex's data until destroyed. Move-only; a moved-from guard neither
 // unlocks nor poisons, and dereferencing it panics with "use of a moved-from lock guard".
@@ -44,42 +61,47 @@ public:
     // Marks the mutex poisoned when a panic began while this guard held it, then unlocks.
     ~MutexGuard() { release(); }
 
-    T& operator*() const { return checked()->data_; }
-    T* operator->() const { return &checked()->data_; }
+    T& operator*() const { return checked()->data; }
+    T* operator->() const { return &checked()->data; }
 
 private:
+    using Block = detail::MutexBlock<T>;
     friend class Mutex<T>;
     friend class Condvar;
-    MutexGuard(const Mutex<T>* lock, sys_common::poison::Guard g) : lock_(lock), poison_(g) {}
+    MutexGuard(Block* lock, sys_common::poison::Guard g) : lock_(lock), poison_(g) {}
     // Called with the mutex just acquired: the guard, inside a PoisonError when it is poisoned.
     // `panicking` may be read before acquiring (this thread's own panic state cannot change
     // while it waits), which keeps the read off the path behind the lock's atomic operation.
-    static LockResult<MutexGuard> new_(const Mutex<T>* lock, bool panicking) {
+    static LockResult<MutexGuard> new_(Block* lock, bool panicking) {
         sys_common::poison::Guard g{panicking};
-        if (KELP_UNLIKELY(lock->poison_.get())) return Err(PoisonError<MutexGuard>(MutexGuard(lock, g)));
+        if (KELP_UNLIKELY(lock->poison.get())) return Err(PoisonError<MutexGuard>(MutexGuard(lock, g)));
         return Ok(MutexGuard(lock, g));
     }
     void release() {
-        if (const Mutex<T>* m = ::std::exchange(lock_, nullptr)) {
-            m->poison_.done(poison_);
-            m->inner_.raw_unlock();
+        if (Block* m = ::std::exchange(lock_, nullptr)) {
+            m->poison.done(poison_);
+            m->raw.unlock();
         }
     }
-    const Mutex<T>* checked() const {
+    Block* checked() const {
         if (KELP_UNLIKELY(lock_ == nullptr)) detail::moved_from_guard();
         return lock_;
     }
-    const Mutex<T>* lock_;
+    Block* lock_;
     sys_common::poison::Guard poison_;
 };
 
 template <class T>
 class Mutex {
+    using Block = detail::MutexBlock<T>;
+
 public:
-    Mutex() requires ::std::is_default_constructible_v<T> : data_() {}
-    explicit Mutex(T value) : data_(::std::move(value)) {}
-    // Only while no guard exists. The poison mark moves with the mutex.
-    Mutex(Mutex&& o) : inner_(::std::move(o.inner_)), poison_(o.poison_.get()), data_(::std::move(o.data_)) {}
+    Mutex() requires ::std::is_default_constructible_v<T> : b_(Box<Block>::make()) {}
+    explicit Mutex(T value) : b_(Box<Block>::make(::std::move(value))) {}
+    template <class... A>
+    explicit Mutex(::std::in_place_t, A&&... args) : b_(Box<Block>::make(::std::forward<A>(args)...)) {}
+    // Moves the block's address; allowed while guards exist (they point at the block).
+    Mutex(Mutex&&) noexcept = default;
     Mutex(const Mutex&) = delete;
     Mutex& operator=(Mutex&&) = delete;
     ~Mutex() noexcept(false) = default;
@@ -88,34 +110,40 @@ public:
     // mutex is held either way. Locking it again from the holding thread deadlocks.
     LockResult<MutexGuard<T>> lock() const {
         bool panicking = thread::panicking();
-        inner_.raw_lock();
-        return MutexGuard<T>::new_(this, panicking);
+        Block* b = block();
+        b->raw.lock();
+        return MutexGuard<T>::new_(b, panicking);
     }
     // `WouldBlock` when another thread holds it; otherwise as `lock`.
     TryLockResult<MutexGuard<T>> try_lock() const {
         bool panicking = thread::panicking();
-        if (!inner_.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
-        LockResult<MutexGuard<T>> r = MutexGuard<T>::new_(this, panicking);
+        Block* b = block();
+        if (!b->raw.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
+        LockResult<MutexGuard<T>> r = MutexGuard<T>::new_(b, panicking);
         if (KELP_LIKELY(r.is_ok())) return Ok(::std::move(r).unwrap_unchecked());
         return Err(TryLockError<MutexGuard<T>>(::std::move(r).unwrap_err_unchecked()));
     }
-    bool is_poisoned() const { return poison_.get(); }
+    bool is_poisoned() const { return block()->poison.get(); }
     // The data, inside a PoisonError when poisoned. No lock is needed: the caller owns the mutex.
     LockResult<T> into_inner() && {
-        if (poison_.get()) return Err(PoisonError<T>(::std::move(data_)));
-        return Ok(::std::move(data_));
+        Block* b = block();
+        if (b->poison.get()) return Err(PoisonError<T>(::std::move(b->data)));
+        return Ok(::std::move(b->data));
     }
     LockResult<T&> get_mut() {
-        if (poison_.get()) return LockResult<T&>::from_err(PoisonError<T&>(data_));
-        return LockResult<T&>::from_ok(data_);
+        Block* b = block();
+        if (b->poison.get()) return LockResult<T&>::from_err(PoisonError<T&>(b->data));
+        return LockResult<T&>::from_ok(b->data);
     }
 
 private:
-    friend class MutexGuard<T>;
     friend class Condvar;
-    sys_common::mutex::MovableMutex inner_;
-    sys_common::poison::Flag poison_;
-    mutable T data_;
+    Block* block() const {
+        Block* b = b_.get();
+        if (KELP_UNLIKELY(b == nullptr)) sys_common::mutex::detail::moved_from_mutex();
+        return b;
+    }
+    Box<Block> b_;
 };
 
 }  // namespace kelp::std::sync

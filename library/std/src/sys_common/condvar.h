@@ -51,14 +51,14 @@ public:
     void notify_one() { inner().notify_one(); }
     void notify_all() { inner().notify_all(); }
     // The caller holds `m`. May return spuriously.
-    void wait(const mutex::MovableMutex& m) {
-        sys::unix::mutex::Mutex& raw = m.raw();
+    void wait(const mutex::MovableMutex& m) { wait(m.raw()); }
+    void wait(sys::unix::mutex::Mutex& raw) {
         check_.verify(raw);
         inner().wait(raw);
     }
     // False when the time ran out.
-    bool wait_timeout(const mutex::MovableMutex& m, Duration dur) {
-        sys::unix::mutex::Mutex& raw = m.raw();
+    bool wait_timeout(const mutex::MovableMutex& m, Duration dur) { return wait_timeout(m.raw(), dur); }
+    bool wait_timeout(sys::unix::mutex::Mutex& raw, Duration dur) {
         check_.verify(raw);
         return inner().wait_timeout(raw, dur);
     }
