@@ -77,7 +77,9 @@ template <class K, class V, class Q>
 bool search_tree(NodeRef<K, V> n, const Q& key, Handle<K, V>& out) {
     for (;;) {
         // The node's later keys and its edges lie on other cache lines than its first keys: ask
-        // for them now, so that the misses overlap instead of following one another.
+        // for them now, so that the misses overlap instead of following one another. (The scan
+        // ends on a branch rather than counting branch-free: predicting it lets the processor
+        // start on the child before the keys arrive.)
         __builtin_prefetch(n.node->key_slot(CAPACITY - 1));
         if (n.height > 0) {
             __builtin_prefetch(&n.internal()->edges[0]);
@@ -85,24 +87,14 @@ bool search_tree(NodeRef<K, V> n, const Q& key, Handle<K, V>& out) {
         }
         usize len = n.len();
         usize i = 0;
-        if constexpr (::std::is_integral_v<K> && ::std::is_same_v<Q, K>) {
-            // The same position as the scan below, counted without the branch that ends the
-            // scan (mispredicted once per node).
-            for (usize j = 0; j < len; ++j) i += *n.node->key(j) < key;
-            if (i < len && *n.node->key(i) == key) {
+        for (; i < len; ++i) {
+            auto c = compare(key, *n.node->key(i));
+            if (c > 0) continue;
+            if (c == 0) {
                 out = {n, i};
                 return true;
             }
-        } else {
-            for (; i < len; ++i) {
-                auto c = compare(key, *n.node->key(i));
-                if (c > 0) continue;
-                if (c == 0) {
-                    out = {n, i};
-                    return true;
-                }
-                break;
-            }
+            break;
         }
         if (n.height == 0) {
             out = {n, i};
@@ -119,7 +111,13 @@ template <class K, class V>
 Handle<K, V> next_unchecked(Handle<K, V>& edge) noexcept {
     Handle<K, V> e = edge;
     while (e.idx >= e.node.len()) ascend(e.node, e);
-    edge = e.node.height == 0 ? Handle<K, V>{e.node, e.idx + 1} : first_leaf_edge(e.node.descend(e.idx + 1));
+    if (e.node.height == 0) {
+        edge = {e.node, e.idx + 1};
+    } else {
+        edge = first_leaf_edge(e.node.descend(e.idx + 1));
+        // Entering a leaf from its parent: the leaf after it comes next.
+        if (e.node.height == 1 && e.idx + 2 <= e.node.len()) prefetch_node(e.node.edge(e.idx + 2));
+    }
     return e;
 }
 template <class K, class V>
@@ -127,7 +125,12 @@ Handle<K, V> next_back_unchecked(Handle<K, V>& edge) noexcept {
     Handle<K, V> e = edge;
     while (e.idx == 0) ascend(e.node, e);
     Handle<K, V> kv{e.node, e.idx - 1};
-    edge = kv.node.height == 0 ? Handle<K, V>{kv.node, kv.idx} : last_leaf_edge(kv.node.descend(kv.idx));
+    if (kv.node.height == 0) {
+        edge = {kv.node, kv.idx};
+    } else {
+        edge = last_leaf_edge(kv.node.descend(kv.idx));
+        if (kv.node.height == 1 && kv.idx >= 1) prefetch_node(kv.node.edge(kv.idx - 1));
+    }
     return kv;
 }
 

@@ -79,6 +79,14 @@ InternalNode<K, V>* new_internal() {
     return n;
 }
 
+// Asks for the first lines of a node that a walk will reach soon (iteration visits the leaves in
+// order, and they lie anywhere in memory).
+template <class K, class V>
+inline void prefetch_node(const LeafNode<K, V>* n) noexcept {
+    constexpr usize lines = sizeof(LeafNode<K, V>) < 256 ? (sizeof(LeafNode<K, V>) + 63) / 64 : 4;
+    for (usize i = 0; i < lines; ++i) __builtin_prefetch(reinterpret_cast<const char*>(n) + 64 * i);
+}
+
 // Frees a node (its pairs already moved out or dropped), leaf or internal by its height.
 template <class K, class V>
 void free_node(LeafNode<K, V>* n, usize height) noexcept {
