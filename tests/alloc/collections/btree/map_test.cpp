@@ -436,6 +436,13 @@ TEST(BTreeMap, IterMutAndGetMutChangeValuesInPlace) {
 }
 
 TEST(BTreeMap, LooksUpByAnyTypeOrderedAgainstTheKey) {
+    BTreeMap<u64, int> by_number;
+    by_number.insert(5, 50);
+    by_number.insert(~u64(0), 70);
+    EXPECT_EQ(*by_number.get(5), 50);  // an int, compared by value: -1 is not 2^64 - 1
+    EXPECT_FALSE(by_number.contains_key(-1));
+    EXPECT_TRUE(by_number.contains_key(~u64(0)));
+
     BTreeMap<String, int> m;
     m.insert(String::from("pear"), 1);
     m.insert(String::from("apple"), 2);

@@ -44,11 +44,16 @@ concept LessBoth = requires(const A& a, const B& b) {
 };
 // What lookups accept as a key: anything ordered against K.
 template <class Q, class K>
-concept KeyLike = ThreeWay<Q, K> || LessBoth<Q, K>;
+concept KeyLike = ThreeWay<Q, K> || LessBoth<Q, K> || (::std::is_integral_v<Q> && ::std::is_integral_v<K>);
 
 template <class Q, class K>
 inline auto compare(const Q& q, const K& k) {
-    if constexpr (ThreeWay<Q, K>) {
+    if constexpr (::std::is_integral_v<Q> && ::std::is_integral_v<K> && !::std::is_same_v<Q, K> &&
+                  !::std::is_same_v<Q, bool> && !::std::is_same_v<K, bool>) {
+        // Mixed integer types (an int literal in a u64 map) compare by value, signs included.
+        return ::std::cmp_less(q, k) ? ::std::strong_ordering::less
+               : ::std::cmp_equal(q, k) ? ::std::strong_ordering::equal : ::std::strong_ordering::greater;
+    } else if constexpr (ThreeWay<Q, K>) {
         return q <=> k;
     } else {
         return q < k ? ::std::weak_ordering::less : k < q ? ::std::weak_ordering::greater : ::std::weak_ordering::equivalent;
