@@ -1,24 +1,11 @@
 // A tour of what libkelp offers so far: vocabulary types, formatting, numbers, text, errors,
-// durations and panics caught at a boundary.
-#include <unistd.h>
-
+// paths and the environment, durations and panics caught at a boundary. It starts through the
+// runtime's entry point and prints through the standard streams.
 #include "kelp.h"
 
 using namespace kelp::prelude;
 
 namespace {
-void out(str s) { (void)!::write(1, s.data(), s.len()); }
-
-void out_usize(usize v) {
-    char buf[20];
-    usize i = sizeof buf;
-    do {
-        buf[--i] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    out(str::from_utf8_unchecked(buf + i, sizeof buf - i));
-}
-
 Result<int, str> parse_digit(char c) {
     if (c < '0' || c > '9') return Err(str("not a digit"));
     return Ok(c - '0');
@@ -31,105 +18,98 @@ Result<int, str> sum_digits(const char* s) {
 }
 }  // namespace
 
-int main() {
-    out("libkelp demo\n\n");
+int demo_main() {
+    KELP_PRINTLN("libkelp demo\n");
 
     String s = String::from("Grüße");
     s.push(U',');
     s.push_str(" world");
     s.push(U'🌍');
-    out("String: ");
-    out(s);
-    out("  (");
-    out_usize(s.len());
-    out(" bytes, capacity ");
-    out_usize(s.capacity());
-    out(")\n");
+    KELP_PRINTLN("String: {}  ({} bytes, capacity {})", s, s.len(), s.capacity());
 
     Vec<u64> v;
     usize last_cap = 0;
-    out("Vec<u64> capacities while pushing 20 values:");
+    KELP_PRINT("Vec<u64> capacities while pushing 20 values:");
     for (u64 i = 0; i < 20; ++i) {
         v.push(i * i);
         if (v.capacity() != last_cap) {
             last_cap = v.capacity();
-            out(" ");
-            out_usize(last_cap);
+            KELP_PRINT(" {}", last_cap);
         }
     }
-    out("\n");
+    KELP_PRINTLN("");
 
     Option<u64> found = v.get(7).cloned();
-    out("v[7] = ");
-    out_usize(found.unwrap());
-    out(", v.get(99) is ");
-    out(v.get(99).is_none() ? str("None") : str("Some"));
-    out("\n");
+    KELP_PRINTLN("v[7] = {}, v.get(99) is {}", found.unwrap(), v.get(99).is_none() ? str("None") : str("Some"));
 
     auto good = sum_digits("12345");
     auto bad = sum_digits("12x45");
-    out("sum_digits(\"12345\") = ");
-    out_usize(static_cast<usize>(::std::move(good).unwrap()));
-    out(", sum_digits(\"12x45\") = Err(");
-    out(::std::move(bad).unwrap_err());
-    out(")\n");
+    KELP_PRINTLN("sum_digits(\"12345\") = {}, sum_digits(\"12x45\") = Err({})", ::std::move(good).unwrap(),
+                 ::std::move(bad).unwrap_err());
 
     Box<Any> payload = Box<Any>::new_(String::from("boxed text"));
-    out("Box<Any> holds a String: ");
-    out(payload.is<String>() ? str("yes") : str("no"));
-    out("\n");
+    KELP_PRINTLN("Box<Any> holds a String: {}", payload.is<String>() ? str("yes") : str("no"));
 
     Arc<String> shared = Arc<String>::new_(String::from("shared"));
     Arc<String> again = shared.clone();
-    out("Arc strong count: ");
-    out_usize(Arc<String>::strong_count(shared));
-    out("\n");
+    KELP_PRINTLN("Arc strong count: {}", Arc<String>::strong_count(shared));
 
     RefCell<int> cell(1);
     *cell.borrow_mut() += 41;
-    out("RefCell value: ");
-    out_usize(static_cast<usize>(*cell.borrow()));
-    out("\n");
+    KELP_PRINTLN("RefCell value: {}", *cell.borrow());
 
-    out(KELP_FORMAT("\nFormatting: [{:^9}|{:<6}|{:>5.2}] {:+} {:#x} {:?} {}\n", "centre", true, "précis", 42, 255u,
-                    "quoted", KELP_FORMAT_ARGS("nested {}", U'é')));
+    KELP_PRINT("\nFormatting: [{:^9}|{:<6}|{:>5.2}] {:+} {:#x} {:?} {}\n", "centre", true, "précis", 42, 255u,
+                    "quoted", KELP_FORMAT_ARGS("nested {}", U'é'));
     usize width = 12;
     String table;
     for (str name : {str("alpha"), str("beta"), str("gamma")})
         (void)KELP_WRITE(table, "  {:.<1$}{2:>4}\n", name, width, name.len());
-    out(table);
+    KELP_PRINT("{}", table);
 
     // Numbers: parsing with exact errors, every radix form.
     auto parsed = kelp::core::str::parse<i32>("-1234");
     auto too_big = kelp::core::str::parse<u8>("256");
     auto bad_digit = kelp::core::str::parse<i64>("12a");
-    out(KELP_FORMAT("\nNumbers: {} | {:?} | {} | {:#b} {:o} {:X} {:e}\n", ::std::move(parsed).unwrap(),
+    KELP_PRINT("\nNumbers: {} | {:?} | {} | {:#b} {:o} {:X} {:e}\n", ::std::move(parsed).unwrap(),
                     ::std::move(too_big).unwrap_err(), ::std::move(bad_digit).unwrap_err(), 5u, 64u, 48879u,
-                    1234500u));
+                    1234500u);
 
     // Text: UTF-8 validation errors, lossy decoding, Unicode case mapping, escaped debug forms.
     const u8 broken[] = {'o', 'k', 0xE2, 0x82, '!'};
     auto checked = kelp::core::str::converts::from_utf8(broken);
-    out(KELP_FORMAT("Text: {} | lossy {} | {} {} | {:?}\n", ::std::move(checked).unwrap_err(),
+    KELP_PRINT("Text: {} | lossy {} | {} {} | {:?}\n", ::std::move(checked).unwrap_err(),
                     String::from_utf8_lossy(broken), kelp::alloc::str::to_uppercase("straße"), kelp::alloc::str::to_lowercase("ὈΔΥΣΣΕΎΣ"),
-                    str("tab\t\"quote\" e\u0301")));
+                    str("tab\t\"quote\" e\u0301"));
 
     // Structured debug output, compact and pretty.
     Vec<Option<i32>> items{Some(1), None, Some(-3)};
-    out(KELP_FORMAT("Debug: {:?}\nPretty: {:#?}\n", items, items));
+    KELP_PRINT("Debug: {:?}\nPretty: {:#?}\n", items, items);
 
     // Errors of the OS layer and of C strings; durations and clocks.
     auto nul = kelp::std::ffi::CString::new_(str("a\0b"));
     auto t0 = kelp::std::time::Instant::now();
-    out(KELP_FORMAT("Errors: {} | {}\n", kelp::std::io::Error::from_raw_os_error(2), ::std::move(nul).unwrap_err()));
-    out(KELP_FORMAT("Durations: {:?} {:.2?} {:?}; elapsed since the errors > 0: {}\n",
+    KELP_PRINT("Errors: {} | {}\n", kelp::std::io::Error::from_raw_os_error(2), ::std::move(nul).unwrap_err());
+    KELP_PRINT("Durations: {:?} {:.2?} {:?}; elapsed since the errors > 0: {}\n",
                     kelp::Duration::from_nanos(1500), kelp::Duration::from_millis(1999),
-                    kelp::Duration::new_(90061, 5), t0.elapsed() > kelp::Duration::from_nanos(0)));
+                    kelp::Duration::new_(90061, 5), t0.elapsed() > kelp::Duration::from_nanos(0));
+
+    // Paths are split without touching the file system; the environment goes through one lock.
+    kelp::std::path::Path p("/usr/lib/x86_64-linux-gnu/libkelp.so.0");
+    KELP_PRINT("Paths: {:?} | parent {} | stem {:?} | extension {:?} | join {}\n", p.components(),
+               p.parent().unwrap().display(), p.file_stem().unwrap(), p.extension().unwrap(),
+               kelp::std::path::Path("/tmp").join("demo.txt")->display());
+    kelp::std::env::set_var("KELP_DEMO", "set by the demo");
+    usize pieces = 0;
+    for (auto& piece : kelp::std::env::split_paths("/usr/bin:/bin:")) pieces += piece.as_os_str().is_empty() ? 0 : 1;
+    KELP_PRINT("Environment: KELP_DEMO={:?}, non-empty pieces of \"/usr/bin:/bin:\": {}, arguments: {}\n",
+               kelp::std::env::var("KELP_DEMO").unwrap(), pieces, kelp::std::env::args().len());
 
     // A panic unwinds through C++ frames, running destructors, to the catch boundary. The default
     // hook reports it on standard error first.
     auto caught = kelp::std::panic::catch_unwind([&] { return items[7]; });
     Box<Any> panic_payload = ::std::move(caught).unwrap_err();
-    out(KELP_FORMAT("Caught panic with payload: {}\n", panic_payload.downcast_ref<String>().unwrap()));
+    KELP_PRINT("Caught panic with payload: {}\n", panic_payload.downcast_ref<String>().unwrap());
     return 0;
 }
+
+int main(int argc, char** argv) { return kelp::std::rt::run(demo_main, argc, argv); }

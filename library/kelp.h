@@ -1,7 +1,16 @@
-// libkelp for C++ users: the vocabulary types, allocation, growable buffers and formatting.
+// libkelp for C++ users: the vocabulary types, allocation, growable buffers, formatting and
+// printing, and the OS layer.
 //
 // Bring the names in with `using namespace kelp::prelude;`. Never write `using namespace kelp;`:
 // the library's OS layer is the namespace `kelp::std`, which would make `std` ambiguous.
+//
+// Start the program through the runtime, as compiled Kelp programs do:
+//   int main(int argc, char** argv) { return kelp::std::rt::run(real_main, argc, argv); }
+// A program that does not misses: closed standard descriptors reopened on /dev/null, SIGPIPE
+// ignored (writing to a closed pipe is then an error instead of death by signal), the report of
+// a stack overflow, the main thread's name "main" in panic reports, exit status 101 for a panic
+// escaping main (it aborts instead), and the flush of standard output at exit (a partial line
+// still buffered is lost).
 #pragma once
 
 #include "alloc/src/alloc/alloc.h"
@@ -37,13 +46,16 @@
 #include "core/src/time/time.h"
 #include "core/src/unicode/unicode.h"
 #include "std/src/alloc/alloc.h"
+#include "std/src/env/env.h"
 #include "std/src/error/error.h"
 #include "std/src/ffi/ffi.h"
 #include "std/src/io/io.h"
 #include "std/src/panic/panic.h"
 #include "std/src/path/path.h"
+#include "std/src/process/process.h"
 #include "std/src/panicking/panicking.h"
 #include "std/src/lazy/lazy.h"
+#include "std/src/rt/rt.h"
 #include "std/src/sync/sync.h"
 #include "std/src/thread/thread.h"
 #include "std/src/time/time.h"

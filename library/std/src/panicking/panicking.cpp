@@ -9,6 +9,8 @@
 #include "std/src/process/abort.h"
 #include "std/src/sys_common/backtrace.h"
 #include "std/src/sys_common/rwlock.h"
+#include "std/src/io/stdio.h"
+#include "std/src/sys/unix/stdio.h"
 #include "std/src/sys_common/thread_info.h"
 #include "std/src/sys_common/util.h"
 #include "std/src/thread/thread.h"
@@ -117,14 +119,26 @@ public:
         return Ok();
     }
     void flush() {
-        // TODO(stdio): the raw standard-error writer and the per-thread output capture.
-        sys_common::util::dumb_print_str(::kelp::str::from_utf8_unchecked(buf_, len_));
+        if (len_ != 0) (void)sys::unix::stdio::panic_output().write_all({reinterpret_cast<const u8*>(buf_), len_});
         len_ = 0;
     }
 
 private:
     char buf_[512];
     usize len_ = 0;
+};
+
+// The report of a thread whose output is captured, appended to the capture's bytes.
+class CaptureWriter final : public core::fmt::Write {
+public:
+    explicit CaptureWriter(Vec<u8>& buf) : buf_(&buf) {}
+    core::fmt::Result write_str(::kelp::str s) override {
+        buf_->extend_from_slice(s.as_bytes());
+        return Ok();
+    }
+
+private:
+    Vec<u8>* buf_;
 };
 
 void print_backtrace(core::fmt::Write& w, PrintFmt format) {
@@ -153,16 +167,34 @@ void default_hook(const PanicInfo& info) {
         if (Option<::kelp::str> n = thread->name()) name = *n;
 
     // Write errors are ignored throughout: the panic proceeds regardless.
-    ReportWriter w;
-    (void)KELP_WRITE(w, "thread '{}' panicked at '{}', {}\n", name, msg, location);
-    switch (backtrace.kind) {
-        case KelpBacktrace::Kind::Print: print_backtrace(w, backtrace.format); break;
-        case KelpBacktrace::Kind::Disabled: break;
-        case KelpBacktrace::Kind::RuntimeDisabled:
-            if (FIRST_PANIC.exchange(false))
-                (void)w.write_str("note: run with `KELP_BACKTRACE=1` environment variable to display a backtrace\n");
-            break;
+    auto write = [&](core::fmt::Write& w) {
+        (void)KELP_WRITE(w, "thread '{}' panicked at '{}', {}\n", name, msg, location);
+        switch (backtrace.kind) {
+            case KelpBacktrace::Kind::Print: print_backtrace(w, backtrace.format); break;
+            case KelpBacktrace::Kind::Disabled: break;
+            case KelpBacktrace::Kind::RuntimeDisabled:
+                if (FIRST_PANIC.exchange(false))
+                    (void)w.write_str("note: run with `KELP_BACKTRACE=1` environment variable to display a backtrace\n");
+                break;
+        }
+    };
+
+    // A thread whose output is captured gets its report there. The capture is taken out while
+    // the report is written and put back by a guard, however the writing ends.
+    auto capture = io::stdio::detail::try_set_output_capture(None);
+    if (capture.is_ok() && capture.value().is_some()) {
+        Option<io::stdio::LocalStream> sink = ::std::move(capture.value());
+        struct PutBack {
+            Option<io::stdio::LocalStream>& sink;
+            ~PutBack() { (void)io::stdio::detail::try_set_output_capture(::std::move(sink)); }
+        } put_back{sink};
+        sync::MutexGuard<Vec<u8>> buf = io::stdio::detail::lock_capture(*sink);
+        CaptureWriter w(*buf);
+        write(w);
+        return;
     }
+    ReportWriter w;
+    write(w);
 }
 
 void set_hook(Hook hook) {

@@ -52,11 +52,9 @@ i32 status_of(R&& r) {
 }
 }  // namespace detail
 
-// Runs `main` (returning nothing, an integer status, or a Result whose error has a debug form)
-// through `lang_start_internal` and returns the exit status for the C `main` to return.
-template <class F>
-int run(F&& main, int argc = 0, char** argv = nullptr) {
-    using Fn = ::std::remove_reference_t<F>;
+namespace detail {
+template <class Fn>
+int run_object(Fn& main, int argc, char** argv) {
     using R = ::std::invoke_result_t<Fn&>;
     struct Call {
         Fn* f;
@@ -71,12 +69,28 @@ int run(F&& main, int argc = 0, char** argv = nullptr) {
                 if constexpr (::std::is_void_v<R>)
                     (*c.f)();
                 else
-                    c.status = detail::status_of((*c.f)());
+                    c.status = status_of((*c.f)());
             },
             &c);
         return c.status;
     };
-    return static_cast<int>(lang_start_internal(MainFn{&main, call}, argc, reinterpret_cast<const u8* const*>(argv)));
+    return static_cast<int>(
+        lang_start_internal(MainFn{&main, call}, argc, reinterpret_cast<const u8* const*>(argv)));
+}
+}  // namespace detail
+
+// Runs `main` (a function or function object returning nothing, an integer status, or a Result
+// whose error has a debug form) through `lang_start_internal` and returns the exit status for the
+// C `main` to return.
+template <class F>
+int run(F&& main, int argc = 0, char** argv = nullptr) {
+    using Fn = ::std::remove_reference_t<F>;
+    if constexpr (::std::is_function_v<Fn> || ::std::is_pointer_v<Fn>) {
+        auto object = [&main] { return main(); };
+        return detail::run_object(object, argc, argv);
+    } else {
+        return detail::run_object(main, argc, argv);
+    }
 }
 
 }  // namespace kelp::std::rt

@@ -45,9 +45,9 @@ public:
 
     // f(value), or AccessError during or after the value's destruction.
     template <class F>
-    auto try_with(F&& f) const -> Result<detail::WithValue<::std::invoke_result_t<F, const T&>>, AccessError> {
+    auto try_with(F&& f) const -> ::kelp::Result<detail::WithValue<::std::invoke_result_t<F, const T&>>, AccessError> {
         using R = ::std::invoke_result_t<F, const T&>;
-        using Out = Result<detail::WithValue<R>, AccessError>;
+        using Out = ::kelp::Result<detail::WithValue<R>, AccessError>;
         const T* v = getit_();
         if (KELP_UNLIKELY(v == nullptr)) return Out::from_err(AccessError{});
         if constexpr (::std::is_void_v<R>) {
