@@ -1,7 +1,8 @@
 // Start-up cost as whole processes: examples/hello (through the runtime's entry point, printing
 // with KELP_PRINTLN) against the same program as a plain C main with printf that does not load
-// libkelp. Each iteration starts the program with posix_spawn, its output on /dev/null, and waits
-// for it.
+// libkelp, and that C program made to load libkelp (and so libstdc++) without calling it: the
+// cost of loading alone. Each iteration starts the program with posix_spawn, its output on
+// /dev/null, and waits for it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -42,5 +43,10 @@ BENCHMARK(BM_kelp_hello)->UseRealTime();
 
 static void BM_c_hello(benchmark::State& state) { run_once(state, KELP_BUILD_DIR "/bench/peers/hello_c"); }
 BENCHMARK(BM_c_hello)->UseRealTime();
+
+static void BM_c_hello_loading_libkelp(benchmark::State& state) {
+    run_once(state, KELP_BUILD_DIR "/bench/peers/hello_c_loaded");
+}
+BENCHMARK(BM_c_hello_loading_libkelp)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -21,6 +21,8 @@ void say_err(const char* s) { (void)!::write(2, s, std::strlen(s)); }
 struct PrintsWhileFormatted {};
 // Panics while it is being printed.
 struct PanicsWhileFormatted {};
+// Ends the process while it is being printed.
+struct ExitsWhileFormatted {};
 
 }  // namespace
 
@@ -35,6 +37,11 @@ struct kelp::core::fmt::Display<PrintsWhileFormatted> {
 template <>
 struct kelp::core::fmt::Display<PanicsWhileFormatted> {
     static Result fmt(const PanicsWhileFormatted&, Formatter&) { kelp::core::panicking::panic("formatting failed"); }
+};
+
+template <>
+struct kelp::core::fmt::Display<ExitsWhileFormatted> {
+    static Result fmt(const ExitsWhileFormatted&, Formatter&) { kelp::std::process::exit(5); }
 };
 
 namespace {
@@ -138,6 +145,11 @@ int real_main(int argc, char** argv) {
         // Standard output first used after the exit handlers ran: nothing would flush a buffer.
         kelp::std::sys_common::cleanup();
         KELP_PRINT("late, unbuffered");
+        return 0;
+    }
+    if (mode == "exit_while_formatting") {
+        KELP_PRINT("formatted so far, ");
+        KELP_PRINT("then {} never", ExitsWhileFormatted{});
         return 0;
     }
     if (mode == "eprint") {

@@ -46,6 +46,10 @@ TEST(Stdio, APartialLineIsWrittenAtExit) {
     EXPECT_EQ(exited.exit_code, 4);
     // The handler registered after the flush prints unbuffered: its text is not lost.
     EXPECT_EQ(exited.out, "partial after the flush");
+    // An exit from inside a formatting function keeps what the message had written before it.
+    auto inside = run_program("stdio", {"exit_while_formatting"});
+    EXPECT_EQ(inside.exit_code, 5);
+    EXPECT_EQ(inside.out, "formatted so far, then ");
 }
 
 TEST(Stdio, PrintingWhileFormattingAndWhileHoldingTheLock) {

@@ -1,6 +1,8 @@
 #include "std/src/io/stdio.h"
 
 #include <atomic>
+#include <cstring>
+#include <utility>
 
 #include "core/src/fmt/fmt.h"
 #include "std/src/io/impls.h"
@@ -36,6 +38,7 @@ constinit lazy::StaticOnceCell<StderrShared> STDERR;
 constinit ::std::atomic<bool> STDOUT_STARTED{false};
 
 void flush_stdout_at_exit();
+void hand_over_staged();
 
 const StdoutShared& stdout_shared() {
     return STDOUT.get_or_init_pin(
@@ -68,7 +71,9 @@ void flush_stdout_at_exit() {
     // waited for; the exiting thread's own hold is taken again.
     auto guard = shared.try_lock();
     if (guard.is_none()) return;
-    // A write of this thread still inside the writer (an exit from a formatting function): skip.
+    // A message of this thread being formatted (an exit from a formatting function) hands over
+    // what it has so far; a write still inside the writer means the flush is skipped.
+    hand_over_staged();
     auto cell = (*guard)->try_borrow_mut();
     if (cell.is_err()) return;
     // Dropping the old writer flushes it; from now on every write goes straight out.
@@ -151,7 +156,86 @@ Stderr stderr() { return Stderr(stderr_shared()); }
 StdoutLock Stdout::lock() const { return StdoutLock(inner_->lock()); }
 StderrLock Stderr::lock() const { return StderrLock(inner_->lock()); }
 
-#define KELP_LOCKED_WRITER(Handle, Lock)                                                                        \
+namespace {
+
+// The text of a message being formatted to standard output, gathered on the stack and handed to
+// the line writer in few pieces instead of one per fragment. Output order is kept exactly: any
+// other write to standard output (a print from inside a formatting function, which takes the
+// reentrant lock again) first hands over what the messages around it have gathered so far.
+class Staging final : public core::fmt::Write {
+public:
+    explicit Staging(const RefCell<LineWriter<StdoutRaw>>& cell) : cell_(&cell), outer_(CURRENT) { CURRENT = this; }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    // Also while unwinding: what was formatted before a panic still reaches the stream.
+    ~Staging() noexcept(false) {
+        CURRENT = outer_;
+        hand_over();
+    }
+
+    core::fmt::Result write_str(::kelp::str s) override {
+        if (error_.is_some()) return Err(core::fmt::Error{});
+        if (len_ + s.len() > sizeof buf_) {
+            hand_over();
+            // Too long to gather: straight to the writer.
+            if (s.len() > sizeof buf_) take(borrow_for_write(*cell_)->write_all(s.as_bytes()));
+        }
+        if (s.len() <= sizeof buf_ && error_.is_none()) {
+            ::std::memcpy(buf_ + len_, s.data(), s.len());
+            len_ += s.len();
+        }
+        return error_.is_some() ? core::fmt::Result(Err(core::fmt::Error{})) : core::fmt::Result(Ok());
+    }
+
+    // Hands the gathered text to the writer; the first error is kept.
+    void hand_over() {
+        if (len_ == 0) return;
+        usize n = ::std::exchange(len_, 0);
+        take(borrow_for_write(*cell_)->write_all({buf_, n}));
+    }
+    Option<Error> take_error() { return ::std::move(error_); }
+
+    // Every other write of the lock's holder first hands over what the messages being formatted
+    // (on this thread: only the holder gets here) have gathered.
+    static void hand_over_all() {
+        for (Staging* s = CURRENT; s != nullptr; s = s->outer_) s->hand_over();
+    }
+
+private:
+    void take(Result<Unit> r) {
+        if (r.is_err() && error_.is_none()) error_ = ::std::move(r).unwrap_err_unchecked();
+    }
+
+    // The innermost message being formatted; touched only by the thread holding the stdout lock.
+    static constinit inline Staging* CURRENT = nullptr;
+
+    const RefCell<LineWriter<StdoutRaw>>* cell_;
+    Staging* outer_;
+    Option<Error> error_;
+    usize len_ = 0;
+    u8 buf_[256];
+};
+
+void hand_over_staged() { Staging::hand_over_all(); }
+
+Result<Unit> staged_write_fmt(const RefCell<LineWriter<StdoutRaw>>& cell, const core::fmt::Arguments& args) {
+    Staging::hand_over_all();
+    Option<Error> error;
+    bool formatted;
+    {
+        Staging staging(cell);
+        formatted = core::fmt::write(staging, args).is_ok();
+        staging.hand_over();
+        error = staging.take_error();
+    }
+    if (error.is_some()) return Err(::std::move(error).unwrap_unchecked());
+    if (!formatted) return Err(Error::new_(ErrorKind::Other, "formatter error"));
+    return Ok();
+}
+
+}  // namespace
+
+#define KELP_LOCKED_WRITER(Handle, Lock, BEFORE)                                                                \
     Result<usize> Handle::write(::std::span<const u8> buf) { return lock().write(buf); }                     \
     Result<usize> Handle::write_vectored(::std::span<const IoSlice> bufs) { return lock().write_vectored(bufs); } \
     bool Handle::is_write_vectored() const { return lock().is_write_vectored(); }                            \
@@ -160,20 +244,33 @@ StderrLock Stderr::lock() const { return StderrLock(inner_->lock()); }
     Result<Unit> Handle::write_all_vectored(::std::span<IoSlice> bufs) { return lock().write_all_vectored(bufs); } \
     /* One lock for the whole message; the cell is borrowed per write only. */                              \
     Result<Unit> Handle::write_fmt(const core::fmt::Arguments& args) { return lock().write_fmt(args); }      \
-    Result<usize> Lock::write(::std::span<const u8> buf) { return borrow_for_write(*inner_)->write(buf); }  \
+    Result<usize> Lock::write(::std::span<const u8> buf) {                                                   \
+        BEFORE;                                                                                              \
+        return borrow_for_write(*inner_)->write(buf);                                                        \
+    }                                                                                                        \
     Result<usize> Lock::write_vectored(::std::span<const IoSlice> bufs) {                                    \
+        BEFORE;                                                                                              \
         return borrow_for_write(*inner_)->write_vectored(bufs);                                              \
     }                                                                                                        \
     bool Lock::is_write_vectored() const { return borrow_for_write(*inner_)->is_write_vectored(); }         \
-    Result<Unit> Lock::flush() { return borrow_for_write(*inner_)->flush(); }                               \
-    Result<Unit> Lock::write_all(::std::span<const u8> buf) { return borrow_for_write(*inner_)->write_all(buf); } \
+    Result<Unit> Lock::flush() {                                                                             \
+        BEFORE;                                                                                              \
+        return borrow_for_write(*inner_)->flush();                                                           \
+    }                                                                                                        \
+    Result<Unit> Lock::write_all(::std::span<const u8> buf) {                                                \
+        BEFORE;                                                                                              \
+        return borrow_for_write(*inner_)->write_all(buf);                                                    \
+    }                                                                                                        \
     Result<Unit> Lock::write_all_vectored(::std::span<IoSlice> bufs) {                                       \
+        BEFORE;                                                                                              \
         return borrow_for_write(*inner_)->write_all_vectored(bufs);                                          \
     }
 
-KELP_LOCKED_WRITER(Stdout, StdoutLock)
-KELP_LOCKED_WRITER(Stderr, StderrLock)
+KELP_LOCKED_WRITER(Stdout, StdoutLock, Staging::hand_over_all())
+KELP_LOCKED_WRITER(Stderr, StderrLock, (void)0)
 #undef KELP_LOCKED_WRITER
+
+Result<Unit> StdoutLock::write_fmt(const core::fmt::Arguments& args) { return staged_write_fmt(*inner_, args); }
 
 // Printing and output capture.
 

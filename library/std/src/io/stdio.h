@@ -136,6 +136,7 @@ public:
     Result<Unit> flush() override;
     Result<Unit> write_all(::std::span<const u8> buf) override;
     Result<Unit> write_all_vectored(::std::span<IoSlice> bufs) override;
+    Result<Unit> write_fmt(const core::fmt::Arguments& args) override;
 
 private:
     sys_common::remutex::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> inner_;
