@@ -29,8 +29,9 @@ TEST(Stdio, OneWriteSystemCallPerLine) {
     int fd = ::mkstemp(tmpl);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    std::string cmd = std::string("strace -qq -e trace=write -e signal=none -o ") + tmpl + " " + KELP_TEST_PROGRAMS_DIR +
-                      "/stdio lines >/dev/null 2>&1";
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=write -e signal=none -o ") + tmpl +
+                      " " + KELP_TEST_PROGRAMS_DIR + "/stdio lines >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(tmpl);
     std::string line, writes;
