@@ -27,9 +27,12 @@ public:
     // Panics with "attempted to use a condition variable with two mutexes".
     void verify(const sys::unix::mutex::Mutex& m) {
         usize addr = reinterpret_cast<usize>(&m);
-        usize seen = 0;
-        if (!addr_.compare_exchange_strong(seen, addr, ::std::memory_order_relaxed) && seen != addr)
-            detail::two_mutexes();
+        // Once bound, a plain read answers: waiters on other processors do not fight over the
+        // word's cache line.
+        usize seen = addr_.load(::std::memory_order_relaxed);
+        if (KELP_LIKELY(seen == addr)) return;
+        if (seen == 0 && addr_.compare_exchange_strong(seen, addr, ::std::memory_order_relaxed)) return;
+        if (seen != addr) detail::two_mutexes();
     }
     usize bound() const { return addr_.load(::std::memory_order_relaxed); }
 
