@@ -1,6 +1,6 @@
 // Threads against the C++ standard library: spawn and join of an empty closure (::std::thread),
 // a park/unpark ping-pong between two threads (::std::binary_semaphore, and atomic wait/notify),
-// and reading an initialised thread-local variable (a C++ thread_local).
+// and reading an initialised thread-local variable (a C++ thread_local of the same kind).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -89,27 +89,53 @@ void BM_pingpong_std_atomic_wait(benchmark::State& state) {
 }
 BENCHMARK(BM_pingpong_std_atomic_wait)->UseRealTime();
 
-KELP_THREAD_LOCAL(Cell<u64>, KELP_COUNTER, Cell<u64>(1));
-thread_local u64 cpp_counter = 1;
+// Two pairs: a variable initialised on first access (the kelp fast key against a C++ thread_local
+// with a dynamic initialiser, which also checks a guard), and a constant-initialised one.
+u64 start_value() {
+    benchmark::ClobberMemory();
+    return 1;
+}
+KELP_THREAD_LOCAL(Cell<u64>, KELP_LAZY, Cell<u64>(start_value()));
+KELP_THREAD_LOCAL_CONST(Cell<u64>, KELP_CONST, Cell<u64>(1));
 
-void BM_local_key_with(benchmark::State& state) {
-    u64 sum = 0;
-    KELP_COUNTER.with([](const Cell<u64>&) {});  // initialised before timing
+}  // namespace
+
+// With external linkage, so that the compiler cannot fold the reads into constants.
+thread_local u64 cpp_lazy = start_value();
+thread_local u64 cpp_const = 1;
+
+namespace {
+
+template <class Read>
+void read_loop(benchmark::State& state, Read read) {
+    u64 sum = read();  // initialised before timing
     for (auto _ : state) {
-        sum += KELP_COUNTER.with([](const Cell<u64>& c) { return c.get(); });
+        sum += read();
         benchmark::DoNotOptimize(sum);
+        // Every iteration reads the variable again.
+        benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_local_key_with);
 
-void BM_cpp_thread_local_read(benchmark::State& state) {
-    u64 sum = 0;
-    for (auto _ : state) {
-        sum += cpp_counter;
-        benchmark::DoNotOptimize(sum);
-    }
+void BM_local_key_with_lazy(benchmark::State& state) {
+    read_loop(state, [] { return KELP_LAZY.with([](const Cell<u64>& c) { return c.get(); }); });
 }
-BENCHMARK(BM_cpp_thread_local_read);
+BENCHMARK(BM_local_key_with_lazy);
+
+void BM_cpp_thread_local_dynamic_init(benchmark::State& state) {
+    read_loop(state, [] { return cpp_lazy; });
+}
+BENCHMARK(BM_cpp_thread_local_dynamic_init);
+
+void BM_local_key_with_const(benchmark::State& state) {
+    read_loop(state, [] { return KELP_CONST.with([](const Cell<u64>& c) { return c.get(); }); });
+}
+BENCHMARK(BM_local_key_with_const);
+
+void BM_cpp_thread_local_const_init(benchmark::State& state) {
+    read_loop(state, [] { return cpp_const; });
+}
+BENCHMARK(BM_cpp_thread_local_const_init);
 
 }  // namespace
 
