@@ -159,6 +159,7 @@ private:
         usize tail = tail_index_.load(::std::memory_order_acquire);
         Block* block = tail_block_.load(::std::memory_order_acquire);
         Block* next_block = nullptr;
+        u32 backoff = 0;
         for (;;) {
             usize offset = tail % LAP;
             if (offset == BLOCK_CAP) {
@@ -187,7 +188,10 @@ private:
             }
             // `tail` holds the index found; the block read after it is at least as new.
             block = tail_block_.load(::std::memory_order_acquire);
-            __builtin_ia32_pause();
+            // Lost to another sender: back off a little more each time, so that the senders
+            // stop taking the line from each other.
+            for (u32 i = 0; i < (1u << backoff); ++i) __builtin_ia32_pause();
+            if (backoff < 6) ++backoff;
         }
     }
     void wake_receiver() const {
