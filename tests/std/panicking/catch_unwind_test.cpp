@@ -76,7 +76,7 @@ TEST(CatchUnwind, CountsAreRestoredAndPanickingIsFalseAfterTheCatch) {
             usize* global;
             ~Probe() {
                 *local = panic_count::get();
-                *global = panic_count::GLOBAL_PANIC_COUNT.load();
+                *global = panic_count::GLOBAL_PANIC_COUNT.load(kelp::core::sync::atomic::Ordering::SeqCst);
             }
         } probe{&inside_local, &inside_global};
         resume_unwind(Box<Any>::new_(1));
@@ -85,7 +85,7 @@ TEST(CatchUnwind, CountsAreRestoredAndPanickingIsFalseAfterTheCatch) {
     EXPECT_EQ(inside_local, 1u);
     EXPECT_EQ(inside_global, 1u);
     EXPECT_EQ(panic_count::get(), 0u);
-    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(kelp::core::sync::atomic::Ordering::SeqCst), 0u);
     EXPECT_FALSE(kelp::std::thread::panicking());
 }
 
@@ -95,7 +95,7 @@ TEST(CatchUnwind, GlobalCountSpansThreadsWhileEachThreadKeepsItsOwn) {
     bool other_panicking = true;
     std::thread other([&] {
         while (stage.load() != 1) std::this_thread::yield();
-        global_seen = panic_count::GLOBAL_PANIC_COUNT.load();
+        global_seen = panic_count::GLOBAL_PANIC_COUNT.load(kelp::core::sync::atomic::Ordering::SeqCst);
         other_panicking = kelp::std::thread::panicking();
         stage.store(2);
     });
@@ -113,7 +113,7 @@ TEST(CatchUnwind, GlobalCountSpansThreadsWhileEachThreadKeepsItsOwn) {
     other.join();
     EXPECT_EQ(global_seen, 1u);
     EXPECT_FALSE(other_panicking);
-    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(kelp::core::sync::atomic::Ordering::SeqCst), 0u);
 }
 
 TEST(CatchUnwind, ReturnsTheValueWhenNothingPanics) {
@@ -152,7 +152,7 @@ TEST(CatchUnwind, PanicsAreCaughtAgainAfterACatch) {
         auto r = catch_unwind([i] { resume_unwind(Box<Any>::new_(i)); });
         ASSERT_EQ(*std::move(r).unwrap_err().downcast_ref<int>(), i);
     }
-    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(kelp::core::sync::atomic::Ordering::SeqCst), 0u);
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ TEST(CatchUnwind, HookThatLeavesByUnwindingAbandonsItsPanicsCount) {
     ASSERT_TRUE(r.is_err());
     EXPECT_EQ(*std::move(r).unwrap_err().downcast_ref<int>(), 5);
     EXPECT_EQ(panic_count::get(), 0u);
-    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+    EXPECT_EQ(panic_count::GLOBAL_PANIC_COUNT.load(kelp::core::sync::atomic::Ordering::SeqCst), 0u);
     EXPECT_FALSE(kelp::std::thread::panicking());
 }
 

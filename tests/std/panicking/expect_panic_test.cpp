@@ -74,7 +74,7 @@ TEST(PanicHook, ConcurrentPanicsWhileTheHookIsReplaced) {
     (void)panicking::take_hook();
     EXPECT_EQ(caught.load(), THREADS * PANICS);
     EXPECT_EQ(calls.load(), THREADS * PANICS);
-    EXPECT_EQ(kelp::std::panicking::panic_count::GLOBAL_PANIC_COUNT.load(), 0u);
+    EXPECT_EQ(kelp::std::panicking::panic_count::GLOBAL_PANIC_COUNT.load(kelp::core::sync::atomic::Ordering::SeqCst), 0u);
 }
 
 }  // namespace

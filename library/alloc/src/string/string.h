@@ -1,8 +1,6 @@
 // `String`: an owned, growable UTF-8 text, stored as a `Vec<u8>`.
 #pragma once
 
-#include <algorithm>
-
 #include "alloc/src/borrow/borrow.h"
 #include "alloc/src/vec/vec.h"
 #include "core/src/char/encode.h"
@@ -32,8 +30,7 @@ public:
     static constexpr ::kelp::str description() { return "invalid utf-8"; }
 
     friend bool operator==(const FromUtf8Error& a, const FromUtf8Error& b) {
-        return a.error_ == b.error_ && a.as_bytes().size() == b.as_bytes().size() &&
-               ::std::equal(a.as_bytes().begin(), a.as_bytes().end(), b.as_bytes().begin());
+        return a.error_ == b.error_ && a.bytes_ == b.bytes_;
     }
 
 private:

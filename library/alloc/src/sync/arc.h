@@ -1,20 +1,20 @@
 // `Arc<T>` and `Weak<T>`: shared ownership with atomic strong and weak counts.
 #pragma once
 
-#include <atomic>
 #include <new>
 #include <utility>
 
 #include "alloc/src/boxed/boxed.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::alloc::sync {
 
 namespace detail {
 template <class T>
 struct ArcInner {
-    ::std::atomic<usize> strong;
+    core::sync::atomic::Atomic<usize> strong;
     // Weak references plus one held collectively by the strong references.
-    ::std::atomic<usize> weak;
+    core::sync::atomic::Atomic<usize> weak;
     T data;
 };
 // Ends the process with "fatal runtime error: Arc counter overflow" (a leak loop): continuing
@@ -46,8 +46,8 @@ public:
     static Arc make(A&&... args) {
         Inner* p = boxed::detail::allocate_one<Inner>();
         boxed::detail::FreshBlock guard{reinterpret_cast<u8*>(p), sizeof(Inner), alignof(Inner)};
-        ::new (&p->strong) ::std::atomic<usize>(1);
-        ::new (&p->weak) ::std::atomic<usize>(1);
+        ::new (&p->strong) core::sync::atomic::Atomic<usize>(1);
+        ::new (&p->weak) core::sync::atomic::Atomic<usize>(1);
         ::new (&p->data) T(::std::forward<A>(args)...);
         guard.p = nullptr;
         return Arc(p);
@@ -65,7 +65,7 @@ public:
 
     // Another strong reference to the same value.
     Arc clone() const {
-        if (inner()->strong.fetch_add(1, ::std::memory_order_relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
+        if (inner()->strong.fetch_add(1, core::sync::atomic::Ordering::Relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
         return Arc(p_);
     }
     Weak<T> downgrade() const;
@@ -74,9 +74,9 @@ public:
     const T& operator*() const { return inner()->data; }
     const T* operator->() const { return &inner()->data; }
     const T* get() const { return &inner()->data; }
-    static usize strong_count(const Arc& a) { return a.inner()->strong.load(::std::memory_order_acquire); }
+    static usize strong_count(const Arc& a) { return a.inner()->strong.load(core::sync::atomic::Ordering::Acquire); }
     static usize weak_count(const Arc& a) {
-        usize n = a.inner()->weak.load(::std::memory_order_acquire);
+        usize n = a.inner()->weak.load(core::sync::atomic::Ordering::Acquire);
         // Locked only while there are no weak references.
         return n == detail::WEAK_LOCKED ? 0 : n - 1;
     }
@@ -88,11 +88,11 @@ public:
         // thread's Arc was downgraded and dropped in between. So the weak count is locked (held at
         // WEAK_LOCKED, which `downgrade` waits out) while the strong count is read.
         usize one = 1;
-        if (!p_->weak.compare_exchange_strong(one, detail::WEAK_LOCKED, ::std::memory_order_acquire,
-                                              ::std::memory_order_relaxed))
+        if (!p_->weak.compare_exchange_strong(one, detail::WEAK_LOCKED, core::sync::atomic::Ordering::Acquire,
+                                              core::sync::atomic::Ordering::Relaxed))
             return {};
-        bool unique = p_->strong.load(::std::memory_order_acquire) == 1;
-        p_->weak.store(1, ::std::memory_order_release);
+        bool unique = p_->strong.load(core::sync::atomic::Ordering::Acquire) == 1;
+        p_->weak.store(1, core::sync::atomic::Ordering::Release);
         if (unique) return Option<T&>(p_->data);
         return {};
     }
@@ -106,10 +106,10 @@ private:
     }
     static void release(Inner* p) {
         if (p == nullptr) return;
-        if (p->strong.fetch_sub(1, ::std::memory_order_release) != 1) return;
+        if (p->strong.fetch_sub(1, core::sync::atomic::Ordering::Release) != 1) return;
         // An acquire load of the count rather than a fence: the same ordering (it reads the end of
         // the release sequence of every earlier drop), and one ThreadSanitizer understands.
-        (void)p->strong.load(::std::memory_order_acquire);
+        (void)p->strong.load(core::sync::atomic::Ordering::Acquire);
         // The weak count held by the strong references is dropped even if the destructor panics.
         struct Guard {
             Inner* p;
@@ -139,23 +139,23 @@ public:
 
     Weak clone() const {
         if (p_ == nullptr) [[unlikely]] detail::moved_from_arc();
-        if (p_->weak.fetch_add(1, ::std::memory_order_relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
+        if (p_->weak.fetch_add(1, core::sync::atomic::Ordering::Relaxed) > detail::MAX_REFCOUNT) detail::count_overflow();
         return Weak(p_);
     }
     // A strong reference while the value is alive; None once the last `Arc` is gone.
     Option<Arc<T>> upgrade() const {
         if (p_ == nullptr) [[unlikely]] detail::moved_from_arc();
-        usize n = p_->strong.load(::std::memory_order_relaxed);
+        usize n = p_->strong.load(core::sync::atomic::Ordering::Relaxed);
         while (n != 0) {
             if (n > detail::MAX_REFCOUNT) detail::count_overflow();
-            if (p_->strong.compare_exchange_weak(n, n + 1, ::std::memory_order_acquire, ::std::memory_order_relaxed))
+            if (p_->strong.compare_exchange_weak(n, n + 1, core::sync::atomic::Ordering::Acquire, core::sync::atomic::Ordering::Relaxed))
                 return Option<Arc<T>>(Arc<T>(p_));
         }
         return {};
     }
     usize strong_count() const {
         if (p_ == nullptr) [[unlikely]] detail::moved_from_arc();
-        return p_->strong.load(::std::memory_order_acquire);
+        return p_->strong.load(core::sync::atomic::Ordering::Acquire);
     }
 
 private:
@@ -163,8 +163,8 @@ private:
     explicit Weak(Inner* p) : p_(p) {}
     static void release_inner(Inner* p) {
         if (p == nullptr) return;
-        if (p->weak.fetch_sub(1, ::std::memory_order_release) == 1) {
-            (void)p->weak.load(::std::memory_order_acquire);
+        if (p->weak.fetch_sub(1, core::sync::atomic::Ordering::Release) == 1) {
+            (void)p->weak.load(core::sync::atomic::Ordering::Acquire);
             __kelp_dealloc(reinterpret_cast<u8*>(p), sizeof(Inner), alignof(Inner));
         }
     }
@@ -173,15 +173,15 @@ private:
 
 template <class T>
 Weak<T> Arc<T>::downgrade() const {
-    usize n = inner()->weak.load(::std::memory_order_relaxed);
+    usize n = inner()->weak.load(core::sync::atomic::Ordering::Relaxed);
     while (true) {
         if (n == detail::WEAK_LOCKED) {
-            n = p_->weak.load(::std::memory_order_relaxed);
+            n = p_->weak.load(core::sync::atomic::Ordering::Relaxed);
             continue;
         }
         if (n > detail::MAX_REFCOUNT) detail::count_overflow();
         // Acquire pairs with the release that unlocks the count in `get_mut`.
-        if (p_->weak.compare_exchange_weak(n, n + 1, ::std::memory_order_acquire, ::std::memory_order_relaxed))
+        if (p_->weak.compare_exchange_weak(n, n + 1, core::sync::atomic::Ordering::Acquire, core::sync::atomic::Ordering::Relaxed))
             return Weak<T>(p_);
     }
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <compare>
-#include <ranges>
+#include <concepts>
+#include <span>
 #include <type_traits>
 
 #include "core/src/slice/memchr.h"
@@ -13,15 +14,34 @@ namespace kelp::core::slice {
 
 namespace detail {
 
+// The elements of an array, or of a container with `data()` and `size()` (without <ranges>,
+// which costs more to include than the sorts themselves).
 template <class R>
-concept MutableContiguous = ::std::ranges::contiguous_range<R> && ::std::ranges::sized_range<R> &&
-                            !::std::is_const_v<::std::remove_pointer_t<decltype(::std::ranges::data(
-                                ::std::declval<R&>()))>>;
+auto* data_of(R& r) {
+    if constexpr (::std::is_array_v<R>)
+        return r + 0;
+    else
+        return r.data();
+}
+template <class R>
+usize size_of(R& r) {
+    if constexpr (::std::is_array_v<R>)
+        return ::std::extent_v<R>;
+    else
+        return static_cast<usize>(r.size());
+}
+
+template <class R>
+concept MutableContiguous =
+    (::std::is_array_v<R> || requires(R& r) {
+        { r.data() } -> ::std::convertible_to<const volatile void*>;
+        r.size();
+    }) && !::std::is_const_v<::std::remove_pointer_t<decltype(data_of(::std::declval<R&>()))>>;
 
 template <class R>
 auto as_span(R& r) {
-    using T = ::std::remove_pointer_t<decltype(::std::ranges::data(r))>;
-    return ::std::span<T>(::std::ranges::data(r), ::std::ranges::size(r));
+    using T = ::std::remove_pointer_t<decltype(data_of(r))>;
+    return ::std::span<T>(data_of(r), size_of(r));
 }
 
 // Turns the caller's comparison into `is_less`: a predicate (true when a comes first) is used as

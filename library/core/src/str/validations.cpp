@@ -1,6 +1,6 @@
 #include "core/src/str/validations.h"
+#include "core/src/sync/atomic.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -251,16 +251,16 @@ KELP_AVX512 usize avx512_valid_prefix(const u8* v, usize len) {
 #endif  // __x86_64__
 
 // The kernel chosen for this processor, plus one; 0 until the first validation asks.
-constinit ::std::atomic<u8> CHOSEN_KERNEL{0};
+constinit core::sync::atomic::Atomic<u8> CHOSEN_KERNEL{0};
 
 detail::Kernel chosen_kernel() {
-    u8 k = CHOSEN_KERNEL.load(::std::memory_order_relaxed);
+    u8 k = CHOSEN_KERNEL.load(core::sync::atomic::Ordering::Relaxed);
     if (k == 0) [[unlikely]] {
         detail::Kernel best = detail::Kernel::Portable;
         if (detail::kernel_supported(detail::Kernel::Avx512)) best = detail::Kernel::Avx512;
         else if (detail::kernel_supported(detail::Kernel::Avx2)) best = detail::Kernel::Avx2;
         k = static_cast<u8>(static_cast<u8>(best) + 1);
-        CHOSEN_KERNEL.store(k, ::std::memory_order_relaxed);
+        CHOSEN_KERNEL.store(k, core::sync::atomic::Ordering::Relaxed);
     }
     return static_cast<detail::Kernel>(k - 1);
 }

@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <atomic>
 
 #include "std/src/process/abort.h"
 #include "std/src/sys_common/util.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::alloc {
 
 namespace {
-constinit ::std::atomic<AllocErrorHook> HOOK{nullptr};
+constinit core::sync::atomic::Atomic<AllocErrorHook> HOOK{nullptr};
 
 u8* aligned_malloc(usize size, usize align) {
     void* out = nullptr;
@@ -25,10 +25,10 @@ bool malloc_suffices(usize align, usize size) { return align <= MIN_ALIGN && ali
 
 core::fmt::Result System::fmt_debug(core::fmt::Formatter& f) const { return f.write_str("System"); }
 
-void set_alloc_error_hook(AllocErrorHook hook) { HOOK.exchange(hook, ::std::memory_order_seq_cst); }
+void set_alloc_error_hook(AllocErrorHook hook) { HOOK.exchange(hook, core::sync::atomic::Ordering::SeqCst); }
 
 AllocErrorHook take_alloc_error_hook() {
-    AllocErrorHook h = HOOK.exchange(nullptr, ::std::memory_order_seq_cst);
+    AllocErrorHook h = HOOK.exchange(nullptr, core::sync::atomic::Ordering::SeqCst);
     return h ? h : default_alloc_error_hook;
 }
 
@@ -84,7 +84,7 @@ u8* __kdl_realloc(u8* ptr, usize old_size, usize align, usize new_size) {
 void __kg_oom(usize size, usize align) { kelp_oom(size, align); }
 
 void kelp_oom(usize size, usize align) {
-    kelp::std::alloc::AllocErrorHook hook = kelp::std::alloc::HOOK.load(::std::memory_order_seq_cst);
+    kelp::std::alloc::AllocErrorHook hook = kelp::std::alloc::HOOK.load(kelp::core::sync::atomic::Ordering::SeqCst);
     kelp::core::alloc::Layout layout{size, align};
     if (hook != nullptr)
         hook(layout);

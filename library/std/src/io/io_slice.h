@@ -1,16 +1,21 @@
-// The scatter/gather views `IoSlice` / `IoSliceMut` (laid out as `struct iovec`), the buffer
+// The scatter/gather views `IoSlice` / `IoSliceMut` (laid out as the system's `struct iovec`), the buffer
 // zeroing policy `Initializer` and the seek origin `SeekFrom`.
 #pragma once
 
-#include <sys/uio.h>
-
-#include <cstddef>
 #include <span>
 
 #include "core/src/fmt/fmt.h"
 #include "core/src/panic/location.h"
 
 namespace kelp::std::io {
+
+namespace detail {
+// The layout of `struct iovec`, which the platform layer checks where it hands these to the kernel.
+struct IoVec {
+    void* iov_base;
+    usize iov_len;
+};
+}  // namespace detail
 
 // A read-only byte range passed to `writev` unchanged.
 class IoSlice {
@@ -28,7 +33,7 @@ public:
     KELP_API static ::std::span<IoSlice> advance(::std::span<IoSlice> bufs, usize n);
 
 private:
-    ::iovec vec_;
+    detail::IoVec vec_;
 };
 
 // A writable byte range passed to `readv` unchanged.
@@ -46,12 +51,9 @@ public:
     KELP_API static ::std::span<IoSliceMut> advance(::std::span<IoSliceMut> bufs, usize n);
 
 private:
-    ::iovec vec_;
+    detail::IoVec vec_;
 };
 
-static_assert(sizeof(IoSlice) == sizeof(::iovec) && alignof(IoSlice) == alignof(::iovec));
-static_assert(sizeof(IoSliceMut) == sizeof(::iovec) && alignof(IoSliceMut) == alignof(::iovec));
-static_assert(offsetof(::iovec, iov_base) == 0 && offsetof(::iovec, iov_len) == sizeof(void*));
 
 // Whether a buffer must be zeroed before a reader sees it. Readers that hand the buffer straight
 // to the kernel never look at its old contents and report `nop()`.

@@ -1,10 +1,11 @@
 #include "std/src/panicking/panic_count.h"
 
 #include "core/src/cell/cell.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::panicking::panic_count {
 
-constinit ::std::atomic<usize> GLOBAL_PANIC_COUNT{0};
+constinit core::sync::atomic::Atomic<usize> GLOBAL_PANIC_COUNT{0};
 
 namespace {
 // Constant-initialised and trivially destructible, so it needs no destructor registration and
@@ -13,14 +14,14 @@ namespace {
 }  // namespace
 
 usize increase() {
-    GLOBAL_PANIC_COUNT.fetch_add(1, ::std::memory_order_relaxed);
+    GLOBAL_PANIC_COUNT.fetch_add(1, core::sync::atomic::Ordering::Relaxed);
     usize n = LOCAL_PANIC_COUNT.get() + 1;
     LOCAL_PANIC_COUNT.set(n);
     return n;
 }
 
 usize decrease() {
-    GLOBAL_PANIC_COUNT.fetch_sub(1, ::std::memory_order_relaxed);
+    GLOBAL_PANIC_COUNT.fetch_sub(1, core::sync::atomic::Ordering::Relaxed);
     usize n = LOCAL_PANIC_COUNT.get() - 1;
     LOCAL_PANIC_COUNT.set(n);
     return n;

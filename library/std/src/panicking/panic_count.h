@@ -2,14 +2,14 @@
 // counts from its start until a catch boundary takes its payload.
 #pragma once
 
-#include <atomic>
 
 #include "core/src/primitive.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::panicking::panic_count {
 
 // The sum of every thread's count. Only a fast path reads it, so relaxed order suffices.
-extern KELP_API ::std::atomic<usize> GLOBAL_PANIC_COUNT;
+extern KELP_API core::sync::atomic::Atomic<usize> GLOBAL_PANIC_COUNT;
 
 // Raise / lower both counts; return the thread's new count.
 KELP_API usize increase();
@@ -20,7 +20,7 @@ KELP_API usize get();
 // anywhere is panicking.
 KELP_API bool is_zero_slow_path();
 inline bool is_zero() {
-    if (KELP_LIKELY(GLOBAL_PANIC_COUNT.load(::std::memory_order_relaxed) == 0)) return true;
+    if (KELP_LIKELY(GLOBAL_PANIC_COUNT.load(core::sync::atomic::Ordering::Relaxed) == 0)) return true;
     return is_zero_slow_path();
 }
 

@@ -1,6 +1,5 @@
 #include "std/src/panicking/panicking.h"
 
-#include <atomic>
 
 #include "alloc/src/fmt/fmt.h"
 #include "alloc/src/string/string.h"
@@ -14,6 +13,7 @@
 #include "std/src/sys_common/thread_info.h"
 #include "std/src/sys_common/util.h"
 #include "std/src/thread/thread.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::panicking {
 
@@ -95,7 +95,7 @@ constinit sys_common::rwlock::RWLock HOOK_LOCK;
 constinit Hook* HOOK = nullptr;
 
 // Whether the hint about KELP_BACKTRACE is still to be printed in this process.
-constinit ::std::atomic<bool> FIRST_PANIC{true};
+constinit core::sync::atomic::Atomic<bool> FIRST_PANIC{true};
 
 // The process ends at once: no unwinding, no handlers, no further hook.
 [[noreturn]] void abort_trap() { __builtin_trap(); }
@@ -173,7 +173,7 @@ void default_hook(const PanicInfo& info) {
             case KelpBacktrace::Kind::Print: print_backtrace(w, backtrace.format); break;
             case KelpBacktrace::Kind::Disabled: break;
             case KelpBacktrace::Kind::RuntimeDisabled:
-                if (FIRST_PANIC.exchange(false))
+                if (FIRST_PANIC.exchange(false, core::sync::atomic::Ordering::SeqCst))
                     (void)w.write_str("note: run with `KELP_BACKTRACE=1` environment variable to display a backtrace\n");
                 break;
         }

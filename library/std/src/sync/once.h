@@ -2,12 +2,12 @@
 // race to it; later callers return as soon as it has completed, at the cost of one load.
 #pragma once
 
-#include <atomic>
 #include <type_traits>
 #include <utility>
 
 #include "core/src/cell/cell.h"
 #include "core/src/fmt/fmt.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sync {
 
@@ -63,7 +63,7 @@ public:
         call_inner(true, &invoke<decltype(run)>, &run);
     }
     // Whether an initialiser has completed. When true, everything it wrote is visible.
-    bool is_completed() const { return state_and_queue_.load(::std::memory_order_acquire) == COMPLETE; }
+    bool is_completed() const { return state_and_queue_.load(core::sync::atomic::Ordering::Acquire) == COMPLETE; }
 
 private:
     template <class R>
@@ -73,7 +73,7 @@ private:
     KELP_API KELP_NOINLINE void call_inner(bool ignore_poisoning, void (*init)(void*, const OnceState&), void* data);
 
     // The state in the low two bits; while RUNNING, the newest waiter's address in the others.
-    ::std::atomic<usize> state_and_queue_{INCOMPLETE};
+    core::sync::atomic::Atomic<usize> state_and_queue_{INCOMPLETE};
 };
 
 }  // namespace kelp::std::sync

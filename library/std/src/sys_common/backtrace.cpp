@@ -2,38 +2,38 @@
 
 #include <pthread.h>
 
-#include <atomic>
 
 #include "std/src/env/env.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys_common::backtrace {
 
 namespace {
 // 0: not read yet; 1: RuntimeDisabled; 2: Print(Short); 3: Print(Full).
-constinit ::std::atomic<usize> ENABLED{0};
+constinit core::sync::atomic::Atomic<usize> ENABLED{0};
 
 constinit mutex::StaticMutex LOCK;
 // The holder of LOCK (as pthread_self), 0 when free. Only compared with the caller's own id, so
 // relaxed order suffices: a thread always sees its own writes.
-constinit ::std::atomic<usize> LOCK_OWNER{0};
+constinit core::sync::atomic::Atomic<usize> LOCK_OWNER{0};
 
 usize self_id() { return static_cast<usize>(::pthread_self()); }
 }  // namespace
 
 BacktraceLock lock() {
     mutex::StaticMutexGuard g = LOCK.lock();
-    LOCK_OWNER.store(self_id(), ::std::memory_order_relaxed);
+    LOCK_OWNER.store(self_id(), core::sync::atomic::Ordering::Relaxed);
     return BacktraceLock(::std::move(g));
 }
 
-BacktraceLock::~BacktraceLock() { LOCK_OWNER.store(0, ::std::memory_order_relaxed); }
+BacktraceLock::~BacktraceLock() { LOCK_OWNER.store(0, core::sync::atomic::Ordering::Relaxed); }
 
-bool lock_held_by_current_thread() { return LOCK_OWNER.load(::std::memory_order_relaxed) == self_id(); }
+bool lock_held_by_current_thread() { return LOCK_OWNER.load(core::sync::atomic::Ordering::Relaxed) == self_id(); }
 
 core::fmt::Result print(core::fmt::Write&, PrintFmt) { return Ok(); }
 
 KelpBacktrace kelp_backtrace_env() {
-    switch (ENABLED.load(::std::memory_order_relaxed)) {
+    switch (ENABLED.load(core::sync::atomic::Ordering::Relaxed)) {
         case 1: return KelpBacktrace::runtime_disabled();
         case 2: return KelpBacktrace::print(PrintFmt::Short);
         case 3: return KelpBacktrace::print(PrintFmt::Full);
@@ -49,7 +49,7 @@ KelpBacktrace kelp_backtrace_env() {
         setting = KelpBacktrace::print(PrintFmt::Full);
         cache = 3;
     }
-    ENABLED.store(cache, ::std::memory_order_relaxed);
+    ENABLED.store(cache, core::sync::atomic::Ordering::Relaxed);
     return setting;
 }
 

@@ -2,11 +2,11 @@
 // by its first wait to one mutex for its whole life (`SameMutexCheck`).
 #pragma once
 
-#include <atomic>
 #include <utility>
 
 #include "std/src/sys/unix/condvar.h"
 #include "std/src/sys_common/mutex.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys_common::condvar {
 
@@ -29,15 +29,15 @@ public:
         usize addr = reinterpret_cast<usize>(&m);
         // Once bound, a plain read answers: waiters on other processors do not fight over the
         // word's cache line.
-        usize seen = addr_.load(::std::memory_order_relaxed);
+        usize seen = addr_.load(core::sync::atomic::Ordering::Relaxed);
         if (KELP_LIKELY(seen == addr)) return;
-        if (seen == 0 && addr_.compare_exchange_strong(seen, addr, ::std::memory_order_relaxed)) return;
+        if (seen == 0 && addr_.compare_exchange_strong(seen, addr, core::sync::atomic::Ordering::Relaxed)) return;
         if (seen != addr) detail::two_mutexes();
     }
-    usize bound() const { return addr_.load(::std::memory_order_relaxed); }
+    usize bound() const { return addr_.load(core::sync::atomic::Ordering::Relaxed); }
 
 private:
-    ::std::atomic<usize> addr_{0};
+    core::sync::atomic::Atomic<usize> addr_{0};
 };
 
 class Condvar {

@@ -3,12 +3,12 @@
 // `PoisonError` (the lock is held and usable all the same).
 #pragma once
 
-#include <atomic>
 #include <utility>
 
 #include "core/src/fmt/fmt.h"
 #include "core/src/result/result.h"
 #include "std/src/thread/panicking.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys_common::poison {
 
@@ -80,12 +80,12 @@ public:
     }
     // Called just before releasing: marks the lock when a panic began while it was held.
     void done(const Guard& g) const {
-        if (!g.panicking && KELP_UNLIKELY(thread::panicking())) failed_.store(true, ::std::memory_order_relaxed);
+        if (!g.panicking && KELP_UNLIKELY(thread::panicking())) failed_.store(true, core::sync::atomic::Ordering::Relaxed);
     }
-    bool get() const { return failed_.load(::std::memory_order_relaxed); }
+    bool get() const { return failed_.load(core::sync::atomic::Ordering::Relaxed); }
 
 private:
-    mutable ::std::atomic<bool> failed_{false};
+    mutable core::sync::atomic::Atomic<bool> failed_{false};
 };
 
 // Applies f to the guard on either side of the result, keeping the side.

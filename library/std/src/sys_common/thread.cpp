@@ -1,20 +1,20 @@
 #include "std/src/sys_common/thread.h"
 
-#include <atomic>
 
 #include "core/src/num/parse.h"
 #include "std/src/env/env.h"
 #include "std/src/sys/unix/thread.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys_common::thread {
 
 namespace {
 // 0: not computed yet; otherwise the size + 1.
-constinit ::std::atomic<usize> MIN{0};
+constinit core::sync::atomic::Atomic<usize> MIN{0};
 }  // namespace
 
 usize min_stack() {
-    usize cached = MIN.load(::std::memory_order_relaxed);
+    usize cached = MIN.load(core::sync::atomic::Ordering::Relaxed);
     if (cached != 0) return cached - 1;
     usize amt = sys::unix::thread::DEFAULT_MIN_STACK_SIZE;
     if (Option<ffi::os_str::OsString> v = env::var_os("KELP_MIN_STACK")) {
@@ -23,7 +23,7 @@ usize min_stack() {
             if (n.is_ok()) amt = n.value();
         }
     }
-    MIN.store(amt + 1, ::std::memory_order_relaxed);
+    MIN.store(amt + 1, core::sync::atomic::Ordering::Relaxed);
     return amt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/src/fmt/fmt.h"
 #include "std/src/sys_common/util.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys_common::thread_local_key {
 
@@ -23,7 +24,7 @@ pthread_key_t StaticKey::lazy_init() {
         if (k == 0) util::abort("assertion failed: key != 0");
     }
     usize expected = 0;
-    if (key_.compare_exchange_strong(expected, k, ::std::memory_order_seq_cst, ::std::memory_order_seq_cst)) return k;
+    if (key_.compare_exchange_strong(expected, k, core::sync::atomic::Ordering::SeqCst, core::sync::atomic::Ordering::SeqCst)) return k;
     // Another thread created it first: use theirs.
     (void)::pthread_key_delete(k);
     return static_cast<pthread_key_t>(expected);

@@ -4,9 +4,9 @@
 
 #include <pthread.h>
 
-#include <atomic>
 
 #include "core/src/primitive.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys_common::thread_local_key {
 
@@ -25,7 +25,7 @@ public:
     int set(void* value) { return ::pthread_setspecific(key(), value); }
     // The POSIX key, created on first use. Creation failure is an equality-assertion panic.
     pthread_key_t key() {
-        usize k = key_.load(::std::memory_order_relaxed);
+        usize k = key_.load(core::sync::atomic::Ordering::Relaxed);
         if (KELP_LIKELY(k != 0)) return static_cast<pthread_key_t>(k);
         return lazy_init();
     }
@@ -33,7 +33,7 @@ public:
 private:
     // Key number 0 is never stored: 0 means "not created yet".
     KELP_API pthread_key_t lazy_init();
-    ::std::atomic<usize> key_{0};
+    core::sync::atomic::Atomic<usize> key_{0};
     Dtor dtor_;
 };
 

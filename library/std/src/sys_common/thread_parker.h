@@ -3,9 +3,9 @@
 // at most one token is kept.
 #pragma once
 
-#include <atomic>
 
 #include "std/src/sys/unix/futex.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys_common::thread_parker {
 
@@ -29,11 +29,11 @@ public:
     KELP_API void park_timeout(Duration dur) const;
     // Leaves the token and wakes the owner if it sleeps. Costs one atomic swap when it does not.
     void unpark() const {
-        if (state_.exchange(NOTIFIED, ::std::memory_order_release) == PARKED) sys::unix::futex::futex_wake(state_);
+        if (state_.exchange(NOTIFIED, core::sync::atomic::Ordering::Release) == PARKED) sys::unix::futex::futex_wake(state_);
     }
 
 private:
-    mutable ::std::atomic<i32> state_{EMPTY};
+    mutable core::sync::atomic::Atomic<i32> state_{EMPTY};
 };
 
 }  // namespace kelp::std::sys_common::thread_parker

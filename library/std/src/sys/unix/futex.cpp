@@ -1,4 +1,5 @@
 #include "std/src/sys/unix/futex.h"
+#include "core/src/sync/atomic.h"
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -8,9 +9,9 @@
 
 namespace kelp::std::sys::unix::futex {
 
-static_assert(sizeof(::std::atomic<i32>) == sizeof(i32), "the kernel sees the atomic's plain word");
+static_assert(sizeof(core::sync::atomic::Atomic<i32>) == sizeof(i32), "the kernel sees the atomic's plain word");
 
-void futex_wait(const ::std::atomic<i32>& word, i32 expected, Option<Duration> timeout) {
+void futex_wait(const core::sync::atomic::Atomic<i32>& word, i32 expected, Option<Duration> timeout) {
     struct timespec ts;
     struct timespec* tsp = nullptr;
     if (timeout.is_some() && timeout->as_secs() <= static_cast<u64>(INT64_MAX)) {
@@ -22,7 +23,7 @@ void futex_wait(const ::std::atomic<i32>& word, i32 expected, Option<Duration> t
     (void)::syscall(SYS_futex, reinterpret_cast<const i32*>(&word), FUTEX_WAIT | FUTEX_PRIVATE_FLAG, expected, tsp);
 }
 
-void futex_wake(const ::std::atomic<i32>& word) {
+void futex_wake(const core::sync::atomic::Atomic<i32>& word) {
     (void)::syscall(SYS_futex, reinterpret_cast<const i32*>(&word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1);
 }
 

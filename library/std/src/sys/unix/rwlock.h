@@ -4,10 +4,10 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "core/src/primitive.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys::unix::rwlock {
 
@@ -32,7 +32,7 @@ public:
     void read() {
         int r = ::pthread_rwlock_rdlock(&inner_);
         if (KELP_UNLIKELY(r != 0 || write_locked_)) read_failed(r);
-        num_readers_.fetch_add(1, ::std::memory_order_relaxed);
+        num_readers_.fetch_add(1, core::sync::atomic::Ordering::Relaxed);
     }
     // False when the lock is held for writing (also by the caller).
     bool try_read() {
@@ -41,7 +41,7 @@ public:
             raw_unlock();
             return false;
         }
-        num_readers_.fetch_add(1, ::std::memory_order_relaxed);
+        num_readers_.fetch_add(1, core::sync::atomic::Ordering::Relaxed);
         return true;
     }
     // Panics with "rwlock write lock would result in deadlock" when the calling thread holds the
@@ -49,13 +49,13 @@ public:
     // the C library blocks it forever.
     void write() {
         int r = ::pthread_rwlock_wrlock(&inner_);
-        if (KELP_UNLIKELY(r != 0 || write_locked_ || num_readers_.load(::std::memory_order_relaxed) != 0))
+        if (KELP_UNLIKELY(r != 0 || write_locked_ || num_readers_.load(core::sync::atomic::Ordering::Relaxed) != 0))
             write_failed(r);
         write_locked_ = true;
     }
     bool try_write() {
         if (::pthread_rwlock_trywrlock(&inner_) != 0) return false;
-        if (write_locked_ || num_readers_.load(::std::memory_order_relaxed) != 0) {
+        if (write_locked_ || num_readers_.load(core::sync::atomic::Ordering::Relaxed) != 0) {
             raw_unlock();
             return false;
         }
@@ -63,7 +63,7 @@ public:
         return true;
     }
     void read_unlock() {
-        num_readers_.fetch_sub(1, ::std::memory_order_relaxed);
+        num_readers_.fetch_sub(1, core::sync::atomic::Ordering::Relaxed);
         raw_unlock();
     }
     void write_unlock() {
@@ -86,7 +86,7 @@ private:
     }
 
     pthread_rwlock_t inner_;
-    ::std::atomic<usize> num_readers_{0};
+    core::sync::atomic::Atomic<usize> num_readers_{0};
     // Read and written only while the platform lock is held.
     bool write_locked_ = false;
 };

@@ -6,23 +6,23 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 
 #include "core/src/panicking/panicking.h"
 #include "std/src/sys/unix/thread.h"
 #include "std/src/sys_common/thread_info.h"
 #include "std/src/sys_common/util.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys::unix::stack_overflow {
 
 namespace {
 
 // Written once by the main thread at start-up, before any other thread exists.
-constinit ::std::atomic<bool> NEED_ALTSTACK{false};
-constinit ::std::atomic<void*> MAIN_ALTSTACK{nullptr};
-constinit ::std::atomic<usize> SIGSTACK_SIZE{0};
-constinit ::std::atomic<usize> PAGE{0};
+constinit core::sync::atomic::Atomic<bool> NEED_ALTSTACK{false};
+constinit core::sync::atomic::Atomic<void*> MAIN_ALTSTACK{nullptr};
+constinit core::sync::atomic::Atomic<usize> SIGSTACK_SIZE{0};
+constinit core::sync::atomic::Atomic<usize> PAGE{0};
 
 constexpr usize SIGSTKSZ_MIN = 8192;
 // What the report needs beyond the kernel's signal frame: the formatting of one line and a
@@ -30,10 +30,10 @@ constexpr usize SIGSTKSZ_MIN = 8192;
 constexpr usize REPORT_ROOM = 8192;
 
 usize page() {
-    usize p = PAGE.load(::std::memory_order_relaxed);
+    usize p = PAGE.load(core::sync::atomic::Ordering::Relaxed);
     if (p == 0) {
         p = static_cast<usize>(::sysconf(_SC_PAGESIZE));
-        PAGE.store(p, ::std::memory_order_relaxed);
+        PAGE.store(p, core::sync::atomic::Ordering::Relaxed);
     }
     return p;
 }
@@ -79,10 +79,10 @@ void signal_handler(int signum, siginfo_t* info, void*) {
 }  // namespace
 
 usize sigstack_size() {
-    usize s = SIGSTACK_SIZE.load(::std::memory_order_relaxed);
+    usize s = SIGSTACK_SIZE.load(core::sync::atomic::Ordering::Relaxed);
     if (s == 0) {
         s = compute_sigstack_size();
-        SIGSTACK_SIZE.store(s, ::std::memory_order_relaxed);
+        SIGSTACK_SIZE.store(s, core::sync::atomic::Ordering::Relaxed);
     }
     return s;
 }
@@ -100,18 +100,18 @@ void init() {
         action.sa_sigaction = signal_handler;
         sigemptyset(&action.sa_mask);
         ::sigaction(signum, &action, nullptr);
-        NEED_ALTSTACK.store(true, ::std::memory_order_relaxed);
+        NEED_ALTSTACK.store(true, core::sync::atomic::Ordering::Relaxed);
     }
-    MAIN_ALTSTACK.store(make_handler(), ::std::memory_order_relaxed);
+    MAIN_ALTSTACK.store(make_handler(), core::sync::atomic::Ordering::Relaxed);
 }
 
 void cleanup() {
     if (!is_main_thread()) return;
-    drop_handler(MAIN_ALTSTACK.exchange(nullptr, ::std::memory_order_relaxed));
+    drop_handler(MAIN_ALTSTACK.exchange(nullptr, core::sync::atomic::Ordering::Relaxed));
 }
 
 void* make_handler() {
-    if (!NEED_ALTSTACK.load(::std::memory_order_relaxed)) return nullptr;
+    if (!NEED_ALTSTACK.load(core::sync::atomic::Ordering::Relaxed)) return nullptr;
     stack_t current;
     ::memset(&current, 0, sizeof current);
     ::sigaltstack(nullptr, &current);

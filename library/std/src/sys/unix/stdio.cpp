@@ -5,8 +5,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 
 namespace kelp::std::sys::unix::stdio {
+
+// The slices go to the kernel as they are.
+static_assert(sizeof(io::IoSlice) == sizeof(::iovec) && alignof(io::IoSlice) == alignof(::iovec));
+static_assert(sizeof(io::IoSliceMut) == sizeof(::iovec) && alignof(io::IoSliceMut) == alignof(::iovec));
+static_assert(offsetof(::iovec, iov_base) == offsetof(io::detail::IoVec, iov_base) &&
+              offsetof(::iovec, iov_len) == offsetof(io::detail::IoVec, iov_len));
 
 namespace {
 // Single transfers are capped where the kernel's signed count would overflow; gathering calls at

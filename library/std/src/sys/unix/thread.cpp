@@ -4,7 +4,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -14,6 +13,7 @@
 #include "std/src/sys/unix/stack_overflow.h"
 #include "std/src/sys/unix/weak.h"
 #include "std/src/sys_common/util.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys::unix::thread {
 
@@ -112,12 +112,12 @@ namespace guard {
 
 namespace {
 // Set by `init` from the system's page size.
-constinit ::std::atomic<usize> PAGE_SIZE{0};
+constinit core::sync::atomic::Atomic<usize> PAGE_SIZE{0};
 }  // namespace
 
 Guard init() {
     usize page = static_cast<usize>(::sysconf(_SC_PAGESIZE));
-    PAGE_SIZE.store(page, ::std::memory_order_relaxed);
+    PAGE_SIZE.store(page, core::sync::atomic::Ordering::Relaxed);
     if (page == 0) core::panicking::panic("assertion failed: page_size != 0");
     pthread_attr_t attr;
     if (::pthread_getattr_np(::pthread_self(), &attr) != 0) return None;

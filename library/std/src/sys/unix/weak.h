@@ -2,9 +2,9 @@
 // missing on older systems; the lookup (dlsym in the global scope) happens once and is cached.
 #pragma once
 
-#include <atomic>
 
 #include "core/src/option/option.h"
+#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys::unix::weak {
 
@@ -25,7 +25,7 @@ public:
 
     // The function, or none when the symbol is absent.
     Option<F> get() const {
-        usize a = addr_.load(::std::memory_order_acquire);
+        usize a = addr_.load(core::sync::atomic::Ordering::Acquire);
         if (KELP_UNLIKELY(a == 1)) a = initialize();
         if (a == 0) return None;
         return reinterpret_cast<F>(a);
@@ -35,13 +35,13 @@ private:
     // Concurrent first callers may each look it up; they store the same answer.
     usize initialize() const {
         usize a = detail::fetch(name_, len_);
-        addr_.store(a, ::std::memory_order_release);
+        addr_.store(a, core::sync::atomic::Ordering::Release);
         return a;
     }
     const char* name_;
     usize len_;
     // 1: not looked up yet; 0: absent; otherwise the address.
-    mutable ::std::atomic<usize> addr_{1};
+    mutable core::sync::atomic::Atomic<usize> addr_{1};
 };
 
 }  // namespace kelp::std::sys::unix::weak
