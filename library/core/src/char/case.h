@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "core/src/char/next_range.h"
+#include "core/src/iter/iter.h"
 #include "core/src/option/option.h"
 #include "core/src/primitive.h"
 
@@ -42,7 +42,7 @@ private:
 
 namespace detail {
 template <class Self>
-class CaseIterBase : public NextRange<Self> {
+class CaseIterBase : public core::iter::RangeFor<Self> {
 public:
     constexpr explicit CaseIterBase(::std::array<char_t, 3> chars) : iter_(chars) {}
     Option<char_t> next() { return iter_.next(); }

@@ -27,7 +27,7 @@ private:
 // the character or the `DecodeUtf16Error` of an unpaired surrogate. A leading surrogate followed
 // by a unit that is not a trailing one gives an error, and that unit is decoded on the next call.
 template <class I>
-class DecodeUtf16 : public str::iter::RangeFor<DecodeUtf16<I>> {
+class DecodeUtf16 : public core::iter::RangeFor<DecodeUtf16<I>> {
 public:
     using Item = Result<char32_t, DecodeUtf16Error>;
     explicit DecodeUtf16(I iter) : iter_(::std::move(iter)) {}

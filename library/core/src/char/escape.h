@@ -4,14 +4,14 @@
 
 #include <utility>
 
-#include "core/src/char/next_range.h"
+#include "core/src/iter/iter.h"
 #include "core/src/option/option.h"
 #include "core/src/primitive.h"
 
 namespace kelp::core::char_ {
 
 // The characters of `\u{NNNN}`: the code point in lower-case hexadecimal without leading zeros.
-class KELP_API EscapeUnicode : public detail::NextRange<EscapeUnicode> {
+class KELP_API EscapeUnicode : public core::iter::RangeFor<EscapeUnicode> {
 public:
     // The numbers are the count of characters each state has still to write besides the digits.
     enum class State : u8 { Done = 0, RightBrace = 1, Value = 2, LeftBrace = 3, Type = 4, Backslash = 5 };
@@ -47,7 +47,7 @@ private:
 };
 
 // A character written as itself, as a backslash escape, or as a Unicode escape.
-class KELP_API EscapeDefault : public detail::NextRange<EscapeDefault> {
+class KELP_API EscapeDefault : public core::iter::RangeFor<EscapeDefault> {
 public:
     enum class State : u8 { Done = 0, Char = 1, Backslash = 2, Unicode = 3 };
 
@@ -83,7 +83,7 @@ private:
 };
 
 // What debug output shows for a character: an `EscapeDefault` chosen by `escape_debug`.
-class KELP_API EscapeDebug : public detail::NextRange<EscapeDebug> {
+class KELP_API EscapeDebug : public core::iter::RangeFor<EscapeDebug> {
 public:
     explicit EscapeDebug(EscapeDefault inner) : inner_(inner) {}
     Option<char_t> next() { return inner_.next(); }

@@ -11,7 +11,7 @@ namespace kelp::core::str {
 namespace detail {
 // The characters of each character's escape in turn.
 template <class Esc, Esc (*Escape)(char32_t)>
-class FlatEscape : public iter::RangeFor<FlatEscape<Esc, Escape>> {
+class FlatEscape : public core::iter::RangeFor<FlatEscape<Esc, Escape>> {
 public:
     explicit FlatEscape(::kelp::str s) : chars_(s), current_(Escape(U'\0')) { current_.count(); }
     Option<char32_t> next() {

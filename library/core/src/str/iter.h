@@ -4,41 +4,14 @@
 
 #include <utility>
 
+#include "core/src/iter/iter.h"
 #include "core/src/str/validations.h"
 
 namespace kelp::core::str::iter {
 
-namespace detail {
-struct IterEnd {};
-// Range-for support for any type with `Option<Item> next()`.
-template <class It>
-class IterCursor {
-    using Item = typename decltype(::std::declval<It&>().next())::value_type;
-
-public:
-    explicit IterCursor(It& it) : it_(&it), cur_(it.next()) {}
-    Item& operator*() { return *cur_; }
-    IterCursor& operator++() {
-        cur_ = it_->next();
-        return *this;
-    }
-    bool operator==(IterEnd) const { return cur_.is_none(); }
-
-private:
-    It* it_;
-    Option<Item> cur_;
-};
-}  // namespace detail
-
-// Mixin giving `begin()`/`end()` to an iterator class `It` with `next()`.
-template <class It>
-struct RangeFor {
-    detail::IterCursor<It> begin() { return detail::IterCursor<It>(static_cast<It&>(*this)); }
-    detail::IterEnd end() { return {}; }
-};
 
 // The characters of a text, from the front with `next()` and from the back with `next_back()`.
-class Chars : public RangeFor<Chars> {
+class Chars : public core::iter::RangeFor<Chars> {
 public:
     explicit Chars(::kelp::str s) : p_(s.as_ptr()), end_(s.as_ptr() + s.len()) {}
     Option<char32_t> next() {
@@ -50,7 +23,7 @@ public:
         return validations::next_code_point_reverse(end_);
     }
     // Number of characters left (consumes nothing).
-    usize count() const { return validations::char_count_general_case(p_, static_cast<usize>(end_ - p_)); }
+    usize count() const { return validations::count_chars(p_, static_cast<usize>(end_ - p_)); }
     // The text not yet iterated.
     ::kelp::str as_str() const { return ::kelp::str::from_utf8_unchecked(p_, static_cast<usize>(end_ - p_)); }
 
@@ -60,7 +33,7 @@ private:
 };
 
 // The characters of a text with the byte offset at which each starts.
-class CharIndices : public RangeFor<CharIndices> {
+class CharIndices : public core::iter::RangeFor<CharIndices> {
 public:
     using Item = ::std::pair<usize, char32_t>;
     explicit CharIndices(::kelp::str s) : base_(s.as_ptr()), chars_(s) {}
@@ -85,7 +58,7 @@ private:
 };
 
 // The UTF-16 units of a text; a character above U+FFFF gives a surrogate pair, high unit first.
-class EncodeUtf16 : public RangeFor<EncodeUtf16> {
+class EncodeUtf16 : public core::iter::RangeFor<EncodeUtf16> {
 public:
     explicit EncodeUtf16(::kelp::str s) : chars_(s) {}
     Option<u16> next() {
@@ -114,5 +87,5 @@ namespace kelp {
 inline core::str::iter::Chars str::chars() const { return core::str::iter::Chars(*this); }
 inline core::str::iter::CharIndices str::char_indices() const { return core::str::iter::CharIndices(*this); }
 inline core::str::iter::EncodeUtf16 str::encode_utf16() const { return core::str::iter::EncodeUtf16(*this); }
-inline usize str::char_count() const { return core::str::validations::char_count_general_case(as_ptr(), len()); }
+inline usize str::char_count() const { return core::str::validations::count_chars(as_ptr(), len()); }
 }  // namespace kelp

@@ -18,7 +18,7 @@ struct Utf8LossyChunk {
 };
 
 // The chunks of a byte slice, front to back.
-class Utf8LossyChunksIter : public iter::RangeFor<Utf8LossyChunksIter> {
+class Utf8LossyChunksIter : public core::iter::RangeFor<Utf8LossyChunksIter> {
 public:
     explicit Utf8LossyChunksIter(::std::span<const u8> source) : source_(source) {}
     // The next chunk; none once the input is used up.

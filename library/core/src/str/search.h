@@ -87,7 +87,7 @@ namespace detail {
 // empty piece after a final match. `next_back` (the other direction) needs a searcher whose
 // directions may be mixed.
 template <class It, class S, bool Reverse, bool Trailing>
-class Splitter : public RangeFor<It> {
+class Splitter : public core::iter::RangeFor<It> {
 public:
     explicit Splitter(S matcher) : inner_(static_cast<S&&>(matcher), Trailing) {}
     Option<::kelp::str> next() { return Reverse ? inner_.next_back() : inner_.next(); }
@@ -129,7 +129,7 @@ class RSplitTerminator : public detail::Splitter<RSplitTerminator<S>, S, true, f
 namespace detail {
 // `SplitN` and `RSplitN`: at most `count` pieces, the last being the unsplit rest.
 template <class It, class S, bool Reverse>
-class CountedSplitter : public RangeFor<It> {
+class CountedSplitter : public core::iter::RangeFor<It> {
 public:
     CountedSplitter(S matcher, usize count) : inner_(static_cast<S&&>(matcher), true), count_(count) {}
     Option<::kelp::str> next() {
@@ -149,7 +149,7 @@ private:
 // The match iterators: `Reverse` takes the matches from the back, `Indexed` yields each with
 // its byte offset.
 template <class It, class S, bool Reverse, bool Indexed>
-class MatchesOf : public RangeFor<It> {
+class MatchesOf : public core::iter::RangeFor<It> {
 public:
     using Item = ::std::conditional_t<Indexed, ::std::pair<usize, ::kelp::str>, ::kelp::str>;
     explicit MatchesOf(S matcher) : matcher_(static_cast<S&&>(matcher)) {}

@@ -16,7 +16,7 @@ using path::Path;
 using path::PathBuf;
 
 // The arguments as OS strings, from either end.
-class ArgsOs : public core::str::iter::RangeFor<ArgsOs> {
+class ArgsOs : public core::iter::RangeFor<ArgsOs> {
 public:
     explicit ArgsOs(sys::unix::args::Args inner) : inner_(::std::move(inner)) {}
     Option<OsString> next() { return inner_.next(); }
@@ -30,7 +30,7 @@ private:
 
 // The arguments as text, from either end. Reaching one that is not valid UTF-8 panics with
 // "called `Result::unwrap()` on an `Err` value" and the argument's debug form.
-class Args : public core::str::iter::RangeFor<Args> {
+class Args : public core::iter::RangeFor<Args> {
 public:
     explicit Args(ArgsOs inner) : inner_(::std::move(inner)) {}
     KELP_API Option<String> next();
@@ -91,7 +91,7 @@ KELP_API void remove_var(OsStr key);
 inline void remove_var(::kelp::str key) { remove_var(OsStr::new_(key)); }
 
 // A snapshot of every variable, in the environment's order.
-class VarsOs : public core::str::iter::RangeFor<VarsOs> {
+class VarsOs : public core::iter::RangeFor<VarsOs> {
 public:
     explicit VarsOs(sys::unix::os::Env inner) : inner_(::std::move(inner)) {}
     Option<::std::pair<OsString, OsString>> next() { return inner_.next(); }
@@ -102,7 +102,7 @@ private:
 
 // The same as text. Reaching a name or value that is not valid UTF-8 panics with "called
 // `Result::unwrap()` on an `Err` value" and its debug form.
-class Vars : public core::str::iter::RangeFor<Vars> {
+class Vars : public core::iter::RangeFor<Vars> {
 public:
     explicit Vars(VarsOs inner) : inner_(::std::move(inner)) {}
     KELP_API Option<::std::pair<String, String>> next();

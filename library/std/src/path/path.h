@@ -227,7 +227,7 @@ enum class State : u8 { Prefix = 0, StartDir = 1, Body = 2, Done = 3 };
 }
 
 // The components of a path, from either end. Works on a view of the path's own bytes.
-class Components : public core::str::iter::RangeFor<Components> {
+class Components : public core::iter::RangeFor<Components> {
 public:
     explicit Components(Path p)
         : ptr_(p.as_bytes().data()),
@@ -283,7 +283,7 @@ private:
 };
 
 // The components of a path as OS strings.
-class Iter : public core::str::iter::RangeFor<Iter> {
+class Iter : public core::iter::RangeFor<Iter> {
 public:
     explicit Iter(Path p) : inner_(p) {}
     Option<OsStr> next() { return inner_.next().map([](Component c) { return c.as_os_str(); }); }
@@ -296,7 +296,7 @@ private:
 };
 
 // A path and then each of its parents.
-class Ancestors : public core::str::iter::RangeFor<Ancestors> {
+class Ancestors : public core::iter::RangeFor<Ancestors> {
 public:
     explicit Ancestors(Path p) : next_(p) {}
     Option<Path> next() {

@@ -19,6 +19,7 @@
 
 #include "alloc/src/collections/btree/node.h"
 #include "core/src/fmt/builders.h"
+#include "core/src/iter/iter.h"
 #include "core/src/option/option.h"
 
 #ifndef KELP_CHECK_ITERATORS
@@ -266,7 +267,7 @@ class IterMut : public detail::BorrowIter<IterMut<K, V>, K, V, V> {
 // Owning iteration: moves the pairs out in ascending order (or from the back) and frees each node
 // once the traversal has left it. Dropping it drops the pairs not taken and frees the rest.
 template <class K, class V>
-class IntoIter {
+class IntoIter : public core::iter::RangeFor<IntoIter<K, V>> {
 public:
     IntoIter() = default;
     IntoIter(IntoIter&& o) noexcept
@@ -307,22 +308,6 @@ public:
     usize len() const { return length_; }
     ::std::pair<usize, Option<usize>> size_hint() const { return {length_, Option<usize>(length_)}; }
 
-    class Cursor {
-    public:
-        explicit Cursor(IntoIter* it) : it_(it), cur_(it->next()) {}
-        ::std::pair<K, V>& operator*() { return *cur_; }
-        Cursor& operator++() {
-            cur_ = it_->next();
-            return *this;
-        }
-        friend bool operator==(const Cursor& c, detail::CursorEnd) { return c.cur_.is_none(); }
-
-    private:
-        IntoIter* it_;
-        Option<::std::pair<K, V>> cur_;
-    };
-    Cursor begin() { return Cursor(this); }
-    detail::CursorEnd end() { return {}; }
 
 private:
     friend class BTreeMap<K, V>;

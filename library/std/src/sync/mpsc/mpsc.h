@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "alloc/src/sync/arc.h"
+#include "core/src/iter/iter.h"
 #include "std/src/sync/mpsc/errors.h"
 #include "std/src/sync/mpsc/shared.h"
 #include "std/src/sync/mpsc/sync.h"
@@ -173,37 +174,12 @@ private:
     const sync::Channel<T>* b_ = nullptr;
 };
 
-namespace detail {
-// The end of an iteration over a receiver.
-struct IterEnd {};
-
-// An input iterator over the values that `next()` of R yields until it gives none.
-template <class T, class R>
-class RecvIterator {
-public:
-    explicit RecvIterator(R* range) : range_(range) { advance(); }
-    T& operator*() { return *current_; }
-    RecvIterator& operator++() {
-        advance();
-        return *this;
-    }
-    friend bool operator==(const RecvIterator& it, IterEnd) { return it.current_.is_none(); }
-
-private:
-    void advance() { current_ = range_->next(); }
-    R* range_;
-    Option<T> current_;
-};
-}  // namespace detail
-
 // Blocking iteration: `next()` waits and gives none once every sender is gone.
 template <class T>
-class Iter {
+class Iter : public core::iter::RangeFor<Iter<T>> {
 public:
     explicit Iter(const Receiver<T>* rx) : rx_(rx) {}
     Option<T> next() { return rx_->recv().ok(); }
-    detail::RecvIterator<T, Iter> begin() { return detail::RecvIterator<T, Iter>(this); }
-    detail::IterEnd end() { return {}; }
 
 private:
     const Receiver<T>* rx_;
@@ -211,12 +187,10 @@ private:
 
 // Non-blocking iteration over what is there now.
 template <class T>
-class TryIter {
+class TryIter : public core::iter::RangeFor<TryIter<T>> {
 public:
     explicit TryIter(const Receiver<T>* rx) : rx_(rx) {}
     Option<T> next() { return rx_->try_recv().ok(); }
-    detail::RecvIterator<T, TryIter> begin() { return detail::RecvIterator<T, TryIter>(this); }
-    detail::IterEnd end() { return {}; }
 
 private:
     const Receiver<T>* rx_;
@@ -224,12 +198,10 @@ private:
 
 // Blocking iteration that owns the receiver.
 template <class T>
-class IntoIter {
+class IntoIter : public core::iter::RangeFor<IntoIter<T>> {
 public:
     explicit IntoIter(Receiver<T> rx) : rx_(::std::move(rx)) {}
     Option<T> next() { return rx_.recv().ok(); }
-    detail::RecvIterator<T, IntoIter> begin() { return detail::RecvIterator<T, IntoIter>(this); }
-    detail::IterEnd end() { return {}; }
 
 private:
     Receiver<T> rx_;

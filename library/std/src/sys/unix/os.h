@@ -70,7 +70,7 @@ KELP_API Result<Unit, EnvError> setenv(OsStr key, OsStr value);
 KELP_API Result<Unit, EnvError> unsetenv(OsStr key);
 
 // The pieces of a ':'-separated list, empty ones included; yields `PathBuf`s.
-class SplitPaths : public core::str::iter::RangeFor<SplitPaths> {
+class SplitPaths : public core::iter::RangeFor<SplitPaths> {
 public:
     explicit SplitPaths(OsStr s) : ptr_(s.as_bytes().data()), len_(s.len()) {}
     KELP_API Option<path::PathBuf> next();
