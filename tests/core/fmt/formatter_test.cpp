@@ -274,6 +274,13 @@ TEST(FormattedParts, PadAndWrite) {
     EXPECT_TRUE(kfmt::Part::num(10000).write({buf, 4}).is_none());
 }
 
+// The bytes that are not continuation bytes, one at a time.
+usize bytewise(const u8* text, usize len) {
+    usize n = 0;
+    for (usize i = 0; i < len; ++i) n += (text[i] & 0xC0) != 0x80;
+    return n;
+}
+
 TEST(CharCount, MatchesBytewiseCountAtEveryLengthAndAlignment) {
     ::std::mt19937 rng(11);
     const char32_t pool[] = {U'a', U'ß', U'€', U'😀', U'\x7f', U'\u0080'};
@@ -287,15 +294,15 @@ TEST(CharCount, MatchesBytewiseCountAtEveryLengthAndAlignment) {
     // Any byte range is fine: the count is defined on bytes, so ranges need not start at characters.
     for (usize start = 0; start < 16; ++start)
         for (usize len = 0; len <= 200; ++len)
-            ASSERT_EQ(kfmt::detail::count_chars(base + start, len), kfmt::detail::count_chars_bytewise(base + start, len))
+            ASSERT_EQ(kelp::core::str::validations::count_chars(base + start, len), bytewise(base + start, len))
                 << "start " << start << " len " << len;
     // Long runs exercise the summing of the per-byte counters.
     ::std::string big(70000, '\x80');
     big[5] = 'a';
     big[69999] = 'b';
-    EXPECT_EQ(kfmt::detail::count_chars(reinterpret_cast<const u8*>(big.data()), big.size()), 2u);
+    EXPECT_EQ(kelp::core::str::validations::count_chars(reinterpret_cast<const u8*>(big.data()), big.size()), 2u);
     ::std::string ascii(9000, 'x');
-    EXPECT_EQ(kfmt::detail::count_chars(reinterpret_cast<const u8*>(ascii.data()), ascii.size()), 9000u);
+    EXPECT_EQ(kelp::core::str::validations::count_chars(reinterpret_cast<const u8*>(ascii.data()), ascii.size()), 9000u);
 }
 
 }  // namespace

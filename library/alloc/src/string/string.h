@@ -8,6 +8,7 @@
 #include "core/src/fmt/traits.h"
 #include "core/src/str/error.h"
 #include "core/src/str/str_type.h"
+#include "core/src/str/validations.h"
 
 namespace kelp::alloc::string {
 
@@ -102,19 +103,12 @@ public:
     }
     // Removes and returns the last character.
     Option<char32_t> pop() {
-        usize n = vec_.len();
-        if (n == 0) return {};
-        const u8* p = vec_.as_ptr();
-        usize i = n - 1;
-        while (i > 0 && (p[i] & 0xC0) == 0x80) --i;
-        u32 c = p[i];
-        usize w = n - i;
-        if (w > 1) {
-            c &= 0x7Fu >> w;
-            for (usize k = i + 1; k < n; ++k) c = (c << 6) | (p[k] & 0x3F);
-        }
-        vec_.truncate(i);
-        return Option<char32_t>(static_cast<char32_t>(c));
+        if (vec_.is_empty()) return {};
+        const u8* start = vec_.as_ptr();
+        const u8* at = start + vec_.len();
+        char32_t c = core::str::validations::next_code_point_reverse(at);
+        vec_.truncate(static_cast<usize>(at - start));
+        return Option<char32_t>(c);
     }
     bool is_char_boundary(usize index) const {
         if (index == 0 || index == len()) return true;

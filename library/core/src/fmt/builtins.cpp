@@ -69,14 +69,7 @@ Option<usize> Part::write(::std::span<u8> out) const {
         case Tag::Zero:
             for (usize i = 0; i < n; ++i) out[i] = '0';
             break;
-        case Tag::Num: {
-            u16 v = value;
-            for (usize i = n; i-- > 0;) {
-                out[i] = static_cast<u8>('0' + v % 10);
-                v /= 10;
-            }
-            break;
-        }
+        case Tag::Num: num::write_decimal(value, reinterpret_cast<char*>(out.data()) + n); break;
         case Tag::Copy:
             for (usize i = 0; i < n; ++i) out[i] = bytes[i];
             break;

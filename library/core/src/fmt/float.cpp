@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/src/fmt/num.h"
 #include "core/src/fmt/parts.h"
 #include "core/src/num/flt2dec/flt2dec.h"
 
@@ -64,7 +65,7 @@ Result emit(Formatter& f, const Formatted& out) {
                     if (sizeof text - n < 5) return f.pad_formatted_parts(out);
                     u16 v = p.value;
                     usize len = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5;
-                    for (usize i = len; i-- > 0; v /= 10) text[n + i] = static_cast<u8>('0' + v % 10);
+                    fmt::num::write_decimal(v, reinterpret_cast<char*>(text) + n + len);
                     n += len;
                     break;
                 }

@@ -6,16 +6,10 @@
 
 #include "core/src/fmt/arguments.h"
 #include "core/src/fmt/char_count.h"
+#include "core/src/fmt/num.h"
 #include "core/src/fmt/parts.h"
 #include "core/src/str/lossy.h"
 #include "core/src/str/validations.h"
-
-// Returns the error of a failed write at once.
-#define KELP_FMT_TRY(expr)                  \
-    do {                                    \
-        Result kelp_fmt_r_ = (expr);        \
-        if (kelp_fmt_r_.is_err()) return kelp_fmt_r_; \
-    } while (0)
 
 namespace kelp::core::fmt {
 
@@ -66,7 +60,7 @@ Result Formatter::write_fill(usize count) {
     }
     while (count > 0) {
         usize k = count < per_chunk ? count : per_chunk;
-        KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(chunk, k * n)));
+        KELP_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(chunk, k * n)));
         count -= k;
     }
     return Ok();
@@ -79,11 +73,11 @@ Result Formatter::pad_slow(::kelp::str text) {
     ::kelp::str cut = ::kelp::str::from_utf8_unchecked(p, n);
     if (width_.is_none()) return buf_->write_str(cut);
     usize width = *width_;
-    usize chars = detail::count_chars(p, n);
+    usize chars = core::str::validations::count_chars(p, n);
     if (chars >= width) return buf_->write_str(cut);
     Split s = split_padding(width - chars, align_, Alignment::Left);
-    KELP_FMT_TRY(write_fill(s.pre));
-    KELP_FMT_TRY(buf_->write_str(cut));
+    KELP_TRY(write_fill(s.pre));
+    KELP_TRY(buf_->write_str(cut));
     return write_fill(s.post);
 }
 
@@ -97,28 +91,28 @@ Result Formatter::pad_lossy(::std::span<const u8> bytes) {
     while (shown < limit) {
         auto chunk = chunks.next();
         if (chunk.is_none()) break;
-        usize n = detail::count_chars(chunk->valid.as_ptr(), chunk->valid.len());
+        usize n = core::str::validations::count_chars(chunk->valid.as_ptr(), chunk->valid.len());
         shown += n < limit - shown ? n : limit - shown;
         if (!chunk->broken.empty() && shown < limit) ++shown;
     }
     Split s{0, 0};
     if (width_.is_some() && shown < *width_) s = split_padding(*width_ - shown, align_, Alignment::Left);
-    KELP_FMT_TRY(write_fill(s.pre));
+    KELP_TRY(write_fill(s.pre));
     usize left = shown;
     chunks = core::str::lossy::Utf8LossyChunksIter(bytes);
     while (left > 0) {
         auto chunk = chunks.next();
         const u8* p = chunk->valid.as_ptr();
         usize len = chunk->valid.len();
-        usize n = detail::count_chars(p, len);
+        usize n = core::str::validations::count_chars(p, len);
         if (n >= left) {
-            KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(p, detail::char_offset(p, len, left))));
+            KELP_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(p, detail::char_offset(p, len, left))));
             break;
         }
-        KELP_FMT_TRY(buf_->write_str(chunk->valid));
+        KELP_TRY(buf_->write_str(chunk->valid));
         left -= n;
         if (!chunk->broken.empty()) {
-            KELP_FMT_TRY(buf_->write_char(U'\uFFFD'));
+            KELP_TRY(buf_->write_char(U'\uFFFD'));
             --left;
         }
     }
@@ -136,14 +130,14 @@ Result Formatter::pad_integral(bool is_nonnegative, ::kelp::str prefix, ::kelp::
         ++needed;
     }
     bool use_prefix = alternate();
-    if (use_prefix) needed += detail::count_chars(prefix.as_ptr(), prefix.len());
+    if (use_prefix) needed += core::str::validations::count_chars(prefix.as_ptr(), prefix.len());
     auto write_head = [&]() -> Result {
-        if (sign != 0) KELP_FMT_TRY(buf_->write_char(sign));
+        if (sign != 0) KELP_TRY(buf_->write_char(sign));
         if (use_prefix) return buf_->write_str(prefix);
         return Ok();
     };
     if (KELP_LIKELY(width_.is_none()) || needed >= *width_) {
-        KELP_FMT_TRY(write_head());
+        KELP_TRY(write_head());
         return buf_->write_str(digits);
     }
     usize width = *width_;
@@ -152,46 +146,42 @@ Result Formatter::pad_integral(bool is_nonnegative, ::kelp::str prefix, ::kelp::
         u8 old_align = align_;
         fill_ = U'0';
         align_ = static_cast<u8>(Alignment::Right);
-        KELP_FMT_TRY(write_head());
-        KELP_FMT_TRY(write_fill(width - needed));
-        KELP_FMT_TRY(buf_->write_str(digits));
+        KELP_TRY(write_head());
+        KELP_TRY(write_fill(width - needed));
+        KELP_TRY(buf_->write_str(digits));
         fill_ = old_fill;
         align_ = old_align;
         return Ok();
     }
     Split s = split_padding(width - needed, align_, Alignment::Right);
-    KELP_FMT_TRY(write_fill(s.pre));
-    KELP_FMT_TRY(write_head());
-    KELP_FMT_TRY(buf_->write_str(digits));
+    KELP_TRY(write_fill(s.pre));
+    KELP_TRY(write_head());
+    KELP_TRY(buf_->write_str(digits));
     return write_fill(s.post);
 }
 
 Result Formatter::write_formatted_parts(const Formatted& formatted) {
-    if (!formatted.sign.is_empty()) KELP_FMT_TRY(buf_->write_str(formatted.sign));
+    if (!formatted.sign.is_empty()) KELP_TRY(buf_->write_str(formatted.sign));
     for (const Part& part : formatted.parts) {
         switch (part.tag) {
             case Part::Tag::Zero: {
                 usize n = part.zeros;
                 while (n > 64) {
-                    KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(ZEROES, 64)));
+                    KELP_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(ZEROES, 64)));
                     n -= 64;
                 }
-                if (n > 0) KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(ZEROES, n)));
+                if (n > 0) KELP_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(ZEROES, n)));
                 break;
             }
             case Part::Tag::Num: {
                 char digits[5];
-                usize len = part.len();
-                u16 v = part.value;
-                for (usize i = len; i-- > 0;) {
-                    digits[i] = static_cast<char>('0' + v % 10);
-                    v /= 10;
-                }
-                KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(digits, len)));
+                const char* d = num::write_decimal(part.value, digits + sizeof digits);
+                KELP_TRY(buf_->write_str(
+                    ::kelp::str::from_utf8_unchecked(d, static_cast<usize>(digits + sizeof digits - d))));
                 break;
             }
             case Part::Tag::Copy:
-                KELP_FMT_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(part.bytes.data(), part.bytes.size())));
+                KELP_TRY(buf_->write_str(::kelp::str::from_utf8_unchecked(part.bytes.data(), part.bytes.size())));
                 break;
         }
     }
@@ -206,7 +196,7 @@ Result Formatter::pad_formatted_parts(const Formatted& formatted) {
     u8 old_align = align_;
     if (sign_aware_zero_pad()) {
         // The sign goes before the zeros.
-        KELP_FMT_TRY(buf_->write_str(f.sign));
+        KELP_TRY(buf_->write_str(f.sign));
         width = width > f.sign.len() ? width - f.sign.len() : 0;
         f.sign = ::kelp::str();
         fill_ = U'0';
@@ -214,12 +204,12 @@ Result Formatter::pad_formatted_parts(const Formatted& formatted) {
     }
     usize len = f.len();
     if (width <= len) {
-        KELP_FMT_TRY(write_formatted_parts(f));
+        KELP_TRY(write_formatted_parts(f));
     } else {
         Split s = split_padding(width - len, align_, Alignment::Right);
-        KELP_FMT_TRY(write_fill(s.pre));
-        KELP_FMT_TRY(write_formatted_parts(f));
-        KELP_FMT_TRY(write_fill(s.post));
+        KELP_TRY(write_fill(s.pre));
+        KELP_TRY(write_formatted_parts(f));
+        KELP_TRY(write_fill(s.post));
     }
     fill_ = old_fill;
     align_ = old_align;
@@ -234,8 +224,8 @@ Result write(Write& out, const Arguments& args) {
     if (!args.has_specs()) {
         usize n = argv.size() < pieces.size() ? argv.size() : pieces.size();
         for (; idx < n; ++idx) {
-            if (!pieces[idx].is_empty()) KELP_FMT_TRY(out.write_str(pieces[idx]));
-            KELP_FMT_TRY(argv[idx].formatter(argv[idx].value, fmt));
+            if (!pieces[idx].is_empty()) KELP_TRY(out.write_str(pieces[idx]));
+            KELP_TRY(argv[idx].formatter(argv[idx].value, fmt));
         }
     } else {
         auto specs = args.specs();
@@ -253,7 +243,7 @@ Result write(Write& out, const Arguments& args) {
         };
         usize n = specs.size() < pieces.size() ? specs.size() : pieces.size();
         for (; idx < n; ++idx) {
-            if (!pieces[idx].is_empty()) KELP_FMT_TRY(out.write_str(pieces[idx]));
+            if (!pieces[idx].is_empty()) KELP_TRY(out.write_str(pieces[idx]));
             const Placeholder& spec = specs[idx];
             fmt.fill_ = spec.fill;
             fmt.align_ = spec.align;
@@ -261,10 +251,10 @@ Result write(Write& out, const Arguments& args) {
             fmt.width_ = count(spec.width);
             fmt.precision_ = count(spec.precision);
             const ArgumentV1& a = argv[spec.position];
-            KELP_FMT_TRY(a.formatter(a.value, fmt));
+            KELP_TRY(a.formatter(a.value, fmt));
         }
     }
-    if (idx < pieces.size()) KELP_FMT_TRY(out.write_str(pieces[idx]));
+    if (idx < pieces.size()) KELP_TRY(out.write_str(pieces[idx]));
     return Ok();
 }
 

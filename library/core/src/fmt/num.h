@@ -25,6 +25,20 @@ inline constexpr ::std::array<char, 200> DEC_DIGITS_LUT = [] {
     return t;
 }();
 
+// Writes the decimal digits of v (no sign, no padding) so that they end at `end` and returns where
+// they begin: 20 bytes suffice for a u64, 39 for a u128. The one digit writer of the paths that
+// cannot run a formatter (panic start, the out-of-memory report, fixed message buffers) and of
+// short numeric pieces of a formatted number.
+template <class U>
+    requires(static_cast<U>(-1) > static_cast<U>(0))
+constexpr char* write_decimal(U v, char* end) {
+    do {
+        *--end = static_cast<char>('0' + static_cast<unsigned>(v % 10));
+        v /= 10;
+    } while (v != 0);
+    return end;
+}
+
 // The integer interface of the generic code; a signed value converts with sign extension.
 template <core::num::detail::Integer T>
 struct DisplayInt {

@@ -1,5 +1,6 @@
 #include "core/src/char/encode.h"
 #include "core/src/char/escape.h"
+#include "core/src/fmt/num.h"
 #include "core/src/panicking/panicking.h"
 #include "core/src/str/validations.h"
 
@@ -15,12 +16,8 @@ public:
     }
     void put_usize(usize v) {
         char digits[20];
-        usize n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
-        while (n > 0 && len_ < sizeof buf_) buf_[len_++] = digits[--n];
+        const char* d = fmt::num::write_decimal(v, digits + sizeof digits);
+        put(::kelp::str::from_utf8_unchecked(d, static_cast<usize>(digits + sizeof digits - d)));
     }
     // The character's debug form: quoted, escaped when it is unprintable or extends a grapheme.
     void put_char_debug(char32_t c) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -372,16 +372,34 @@ Result<Unit, Utf8Error> run_utf8_validation_from(const u8* v, usize len, usize i
 
 }  // namespace detail
 
-usize char_count_general_case(const u8* bytes, usize len) {
-    // Counts continuation bytes (10xxxxxx) eight at a time: bit 7 set and bit 6 clear.
-    usize cont = 0;
+usize count_chars(const u8* bytes, usize len) {
+    usize total = 0;
     usize i = 0;
-    for (; i + sizeof(u64) <= len; i += sizeof(u64)) {
+#if defined(__SSE2__)
+    const __m128i continuation_max = _mm_set1_epi8(-65);  // 0xBF as a signed byte
+    while (len - i >= 16) {
+        // Per-byte counters of 8 bits hold at most 255 blocks before they must be summed.
+        usize blocks = (len - i) / 16;
+        if (blocks > 255) blocks = 255;
+        __m128i acc = _mm_setzero_si128();
+        for (usize b = 0; b < blocks; ++b, i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            // 0xFF where the byte is not a continuation byte; subtracting it adds one.
+            acc = _mm_sub_epi8(acc, _mm_cmpgt_epi8(v, continuation_max));
+        }
+        __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        total += static_cast<usize>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<usize>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    // Continuation bytes (10xxxxxx: bit 7 set, bit 6 clear) eight at a time.
+    usize cont = 0, rest = len - i;
+    for (; len - i >= sizeof(u64); i += sizeof(u64)) {
         u64 w = load_word(bytes + i);
         cont += static_cast<usize>(__builtin_popcountll(w & ~(w << 1) & NONASCII_MASK));
     }
     for (; i < len; ++i) cont += utf8_is_cont_byte(bytes[i]);
-    return len - cont;
+    return total + rest - cont;
 }
 
 TruncatedPrefix truncate_to_char_boundary(::kelp::str text, usize max) {

@@ -71,8 +71,10 @@ constexpr char32_t next_code_point_reverse(const u8*& end) {
     return next_code_point(p);
 }
 
-// Number of characters in valid UTF-8: the bytes that are not continuation bytes.
-KELP_API usize char_count_general_case(const u8* bytes, usize len);
+// Number of characters in valid UTF-8: the bytes that are not continuation bytes (0x80..0xBF).
+// Defined on bytes, so any range may be counted. The library's one character counter (widths,
+// precisions, `chars().count()`).
+KELP_API usize count_chars(const u8* bytes, usize len);
 
 // The result of `truncate_to_char_boundary`.
 struct TruncatedPrefix {

@@ -1,5 +1,7 @@
 #include "core/src/time/duration.h"
 
+#include "core/src/fmt/num.h"
+
 namespace kelp::core::time {
 
 namespace detail {
@@ -19,13 +21,10 @@ namespace {
 // Decimal digits of v at out; returns the count. u128 because rounding the largest duration up
 // gives 2^64 seconds.
 usize write_u128(u128 v, char* out) {
-    char tmp[40];
-    usize n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
-        v /= 10;
-    } while (v != 0);
-    for (usize i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+    char tmp[39];
+    const char* d = fmt::num::write_decimal(v, tmp + sizeof tmp);
+    usize n = static_cast<usize>(tmp + sizeof tmp - d);
+    for (usize i = 0; i < n; ++i) out[i] = d[i];
     return n;
 }
 

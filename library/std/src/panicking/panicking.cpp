@@ -1,9 +1,10 @@
 #include "std/src/panicking/panicking.h"
 
-
 #include "alloc/src/fmt/fmt.h"
 #include "alloc/src/string/string.h"
 #include "core/src/fmt/fmt.h"
+#include "core/src/fmt/num.h"
+#include "core/src/sync/atomic.h"
 #include "panic_unwind/src/panic_unwind.h"
 #include "std/src/process/abort.h"
 #include "std/src/sys_common/backtrace.h"
@@ -13,7 +14,6 @@
 #include "std/src/sys_common/thread_info.h"
 #include "std/src/sys_common/util.h"
 #include "std/src/thread/thread.h"
-#include "core/src/sync/atomic.h"
 
 namespace kelp::std::panicking {
 
@@ -314,13 +314,9 @@ void kelp_panic(kelp::core::panic::BoxMeUp* payload) {
     kelp::u32 code = __kelp_start_panic(payload);
     char text[64] = "failed to initiate panic, error ";
     kelp::usize n = __builtin_strlen(text);
-    char digits[10];
-    kelp::usize d = 0;
-    do {
-        digits[d++] = static_cast<char>('0' + code % 10);
-        code /= 10;
-    } while (code != 0);
-    while (d > 0) text[n++] = digits[--d];
+    char digits[20];
+    for (const char* d = kelp::core::fmt::num::write_decimal(code, digits + sizeof digits); d < digits + sizeof digits; ++d)
+        text[n++] = *d;
     kelp::std::sys_common::util::abort(kelp::str::from_utf8_unchecked(text, n));
 }
 
