@@ -183,8 +183,7 @@ TEST(IoSlice, AdvanceDropsConsumedSlices) {
         usize n;
         std::vector<std::string> left;
     } cases[] = {
-        {0, {"ab", "", "cde"}}, {1, {"b", "", "cde"}}, {2, {"cde"}},
-        {4, {"e"}},             {5, {}},               {9, {}},
+        {0, {"ab", "", "cde"}}, {1, {"b", "", "cde"}}, {2, {"cde"}}, {4, {"e"}}, {5, {}},
     };
     for (const Case& c : cases) {
         io::IoSlice s[3] = {io::IoSlice(bytes("ab")), io::IoSlice(bytes("")), io::IoSlice(bytes("cde"))};
@@ -203,9 +202,28 @@ TEST(IoSlice, AdvanceIsExportedToPrograms) {
     EXPECT_EQ(r.out, "[de]\n[e]\n1 z\nclock ok\n");
 }
 
-TEST(IoSlice, AdvancingOneSliceTooFarPanics) {
+TEST(IoSlice, AdvancingTooFarPanics) {
     io::IoSlice s(bytes("ab"));
     EXPECT_PANIC(s.advance(3), "advancing IoSlice beyond its length");
+    io::IoSlice two[2] = {io::IoSlice(bytes("ab")), io::IoSlice(bytes("c"))};
+    EXPECT_PANIC((void)io::IoSlice::advance(two, 4), "advancing io slices beyond their length");
+}
+
+// A writer that reports more bytes than it was offered would otherwise make the loop skip data
+// and report success.
+TEST(WriteAllVectored, AWriterClaimingTooManyBytesPanics) {
+    struct Liar final : io::Write {
+        io::Result<usize> write(::std::span<const u8> buf) override { return Ok(buf.size() + 1); }
+        io::Result<usize> write_vectored(::std::span<const io::IoSlice> bufs) override {
+            usize n = 0;
+            for (const io::IoSlice& b : bufs) n += b.len();
+            return Ok(n + 1);
+        }
+        io::Result<Unit> flush() override { return Ok(); }
+    } liar;
+    io::IoSlice slices[2] = {io::IoSlice(bytes("ab")), io::IoSlice(bytes("c"))};
+    EXPECT_PANIC((void)liar.write_all_vectored(slices), "advancing io slices beyond their length");
+    EXPECT_PANIC((void)liar.write_all(bytes("ab")), "range start index 3 out of range for slice of length 2");
 }
 
 // The slices go to the kernel unchanged.

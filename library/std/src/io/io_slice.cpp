@@ -16,7 +16,11 @@ template <class S>
         ++remove;
     }
     bufs = bufs.subspan(remove);
-    if (!bufs.empty()) bufs[0].advance(n - accumulated);
+    if (!bufs.empty())
+        bufs[0].advance(n - accumulated);
+    else if (n > accumulated)
+        // A writer that claims more than it was given: going on would skip bytes and report success.
+        core::panicking::panic("advancing io slices beyond their length");
     return bufs;
 }
 }  // namespace

@@ -30,6 +30,7 @@ public:
     KELP_API void advance(usize n);
     // Removes the first n bytes of the sequence: slices wholly inside them (and empty slices
     // right after) are dropped, the next one is shortened in place. Returns the remaining slices.
+    // Panics with "advancing io slices beyond their length" when n exceeds their total length.
     KELP_API static ::std::span<IoSlice> advance(::std::span<IoSlice> bufs, usize n);
 
 private:
