@@ -2,7 +2,6 @@
 // counts from its start until a catch boundary takes its payload.
 #pragma once
 
-
 #include "core/src/primitive.h"
 #include "core/src/sync/atomic.h"
 

@@ -1,9 +1,9 @@
 #include "std/src/process/abort.h"
 
-#include <cstdlib>
+#include "std/src/sys/unix/unix.h"
 
 namespace kelp::std::process {
 
-void abort() { ::std::abort(); }
+void abort() { sys::unix::abort_internal(); }
 
 }  // namespace kelp::std::process

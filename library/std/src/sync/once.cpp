@@ -1,8 +1,8 @@
 #include "std/src/sync/once.h"
 
+#include "core/src/sync/atomic.h"
 #include "std/src/panicking/panicking.h"
 #include "std/src/thread/handle.h"
-#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sync {
 

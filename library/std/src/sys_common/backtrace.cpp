@@ -1,10 +1,8 @@
 #include "std/src/sys_common/backtrace.h"
 
-#include <pthread.h>
-
-
-#include "std/src/env/env.h"
 #include "core/src/sync/atomic.h"
+#include "std/src/env/env.h"
+#include "std/src/sys/unix/thread.h"
 
 namespace kelp::std::sys_common::backtrace {
 
@@ -13,11 +11,11 @@ namespace {
 constinit core::sync::atomic::Atomic<usize> ENABLED{0};
 
 constinit mutex::StaticMutex LOCK;
-// The holder of LOCK (as pthread_self), 0 when free. Only compared with the caller's own id, so
+// The holder of LOCK (its thread id), 0 when free. Only compared with the caller's own id, so
 // relaxed order suffices: a thread always sees its own writes.
 constinit core::sync::atomic::Atomic<usize> LOCK_OWNER{0};
 
-usize self_id() { return static_cast<usize>(::pthread_self()); }
+usize self_id() { return sys::unix::thread::current_id(); }
 }  // namespace
 
 BacktraceLock lock() {

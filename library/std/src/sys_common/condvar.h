@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "core/src/sync/atomic.h"
 #include "std/src/sys/unix/condvar.h"
 #include "std/src/sys_common/mutex.h"
-#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys_common::condvar {
 

@@ -7,8 +7,8 @@
 
 #include "core/src/fmt/fmt.h"
 #include "core/src/result/result.h"
-#include "std/src/thread/panicking.h"
 #include "core/src/sync/atomic.h"
+#include "std/src/thread/panicking.h"
 
 namespace kelp::std::sys_common::poison {
 

@@ -1,10 +1,9 @@
 #include "std/src/sys_common/thread.h"
 
-
 #include "core/src/num/parse.h"
+#include "core/src/sync/atomic.h"
 #include "std/src/env/env.h"
 #include "std/src/sys/unix/thread.h"
-#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys_common::thread {
 

@@ -1,35 +1,26 @@
 #include "std/src/sys_common/thread_local_key.h"
 
-#include "core/src/fmt/fmt.h"
-#include "std/src/sys_common/util.h"
 #include "core/src/sync/atomic.h"
+#include "std/src/sys_common/util.h"
 
 namespace kelp::std::sys_common::thread_local_key {
 
-namespace {
-pthread_key_t create(Dtor dtor) {
-    pthread_key_t k;
-    KELP_ASSERT_EQ(::pthread_key_create(&k, dtor), 0);
-    return k;
-}
-}  // namespace
-
-pthread_key_t StaticKey::lazy_init() {
-    pthread_key_t k = create(dtor_);
+imp::Key StaticKey::lazy_init() {
+    imp::Key k = imp::create(dtor_);
     if (k == 0) {
         // 0 marks an uncreated key here, so a key numbered 0 cannot be kept: take another one.
-        pthread_key_t k2 = create(dtor_);
-        (void)::pthread_key_delete(k);
+        imp::Key k2 = imp::create(dtor_);
+        imp::destroy(k);
         k = k2;
         if (k == 0) util::abort("assertion failed: key != 0");
     }
     usize expected = 0;
     if (key_.compare_exchange_strong(expected, k, core::sync::atomic::Ordering::SeqCst, core::sync::atomic::Ordering::SeqCst)) return k;
     // Another thread created it first: use theirs.
-    (void)::pthread_key_delete(k);
-    return static_cast<pthread_key_t>(expected);
+    imp::destroy(k);
+    return static_cast<imp::Key>(expected);
 }
 
-Key::Key(Dtor dtor) : key_(create(dtor)) {}
+Key::Key(Dtor dtor) : key_(imp::create(dtor)) {}
 
 }  // namespace kelp::std::sys_common::thread_local_key

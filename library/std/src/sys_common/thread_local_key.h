@@ -2,16 +2,15 @@
 // use (constinit, never deleted), and `Key`, an owned key.
 #pragma once
 
-#include <pthread.h>
-
-
 #include "core/src/primitive.h"
 #include "core/src/sync/atomic.h"
+#include "std/src/sys/unix/thread_local_key.h"
 
 namespace kelp::std::sys_common::thread_local_key {
 
+namespace imp = sys::unix::thread_local_key;
 // The destructor the key machinery calls at thread exit with a slot's last non-null value.
-using Dtor = void (*)(void*);
+using Dtor = imp::Dtor;
 
 class StaticKey {
 public:
@@ -20,19 +19,19 @@ public:
     StaticKey& operator=(const StaticKey&) = delete;
 
     // The calling thread's slot.
-    void* get() { return ::pthread_getspecific(key()); }
+    void* get() { return imp::get(key()); }
     // Stores into the calling thread's slot; the C library's result (0 on success).
-    int set(void* value) { return ::pthread_setspecific(key(), value); }
+    int set(void* value) { return imp::set(key(), value); }
     // The POSIX key, created on first use. Creation failure is an equality-assertion panic.
-    pthread_key_t key() {
+    imp::Key key() {
         usize k = key_.load(core::sync::atomic::Ordering::Relaxed);
-        if (KELP_LIKELY(k != 0)) return static_cast<pthread_key_t>(k);
+        if (KELP_LIKELY(k != 0)) return static_cast<imp::Key>(k);
         return lazy_init();
     }
 
 private:
     // Key number 0 is never stored: 0 means "not created yet".
-    KELP_API pthread_key_t lazy_init();
+    KELP_API imp::Key lazy_init();
     core::sync::atomic::Atomic<usize> key_{0};
     Dtor dtor_;
 };
@@ -42,12 +41,12 @@ class Key {
 public:
     // Creation failure is an equality-assertion panic.
     KELP_API explicit Key(Dtor dtor);
-    void* get() const { return ::pthread_getspecific(key_); }
-    int set(void* value) const { return ::pthread_setspecific(key_, value); }
-    pthread_key_t raw() const { return key_; }
+    void* get() const { return imp::get(key_); }
+    int set(void* value) const { return imp::set(key_, value); }
+    imp::Key raw() const { return key_; }
 
 private:
-    pthread_key_t key_;
+    imp::Key key_;
 };
 
 }  // namespace kelp::std::sys_common::thread_local_key

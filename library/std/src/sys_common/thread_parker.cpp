@@ -1,7 +1,8 @@
 #include "std/src/sys_common/thread_parker.h"
-#include "core/src/sync/atomic.h"
 
-#include <sched.h>
+#include "core/src/hint/hint.h"
+#include "core/src/sync/atomic.h"
+#include "std/src/sys/unix/thread.h"
 
 namespace kelp::std::sys_common::thread_parker {
 
@@ -14,12 +15,12 @@ namespace {
 void spin_for_token(const core::sync::atomic::Atomic<i32>& state) {
     for (int i = 0; i < 16; ++i) {
         if (state.load(core::sync::atomic::Ordering::Relaxed) == Parker::NOTIFIED) return;
-        __builtin_ia32_pause();
+        core::hint::spin_loop();
     }
     // Then give the processor to the thread that will unpark us, should it share ours.
     for (int i = 0; i < 4; ++i) {
         if (state.load(core::sync::atomic::Ordering::Relaxed) == Parker::NOTIFIED) return;
-        ::sched_yield();
+        sys::unix::thread::Thread::yield_now();
     }
 }
 }  // namespace

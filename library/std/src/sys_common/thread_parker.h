@@ -3,9 +3,8 @@
 // at most one token is kept.
 #pragma once
 
-
-#include "std/src/sys/unix/futex.h"
 #include "core/src/sync/atomic.h"
+#include "std/src/sys/unix/futex.h"
 
 namespace kelp::std::sys_common::thread_parker {
 

@@ -1,12 +1,9 @@
 #include "std/src/sys_common/util.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/src/fmt/fmt.h"
 #include "core/src/panicking/panicking.h"
 #include "std/src/process/abort.h"
+#include "std/src/sys/unix/stdio.h"
 
 namespace kelp::std::sys_common::util {
 
@@ -21,17 +18,7 @@ public:
 };
 }  // namespace
 
-void dumb_print_str(::kelp::str text) {
-    const char* p = text.data();
-    usize n = text.len();
-    while (n > 0) {
-        ssize_t w = ::write(2, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<usize>(w);
-    }
-}
+void dumb_print_str(::kelp::str text) { sys::unix::stdio::write_stderr_raw(text.as_bytes()); }
 
 void dumb_print(const core::fmt::Arguments& args) {
     RawStderr w;

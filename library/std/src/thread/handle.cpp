@@ -1,9 +1,5 @@
 #include "std/src/thread/handle.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "std/src/sys/unix/os.h"
 #include "std/src/sys/unix/thread.h"
 #include "std/src/sys_common/mutex.h"
@@ -55,14 +51,8 @@ void sleep_ms(u32 ms) { sleep(Duration::new_(ms / 1000, (ms % 1000) * 1'000'000)
 void yield_now() { sys::unix::thread::Thread::yield_now(); }
 
 io::Result<core::num::NonZeroUsize> available_concurrency() {
-    // -1 with errno left at 0 means "unknown", not an error of an earlier call.
-    sys::unix::os::set_errno(0);
-    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-    if (n == -1 && sys::unix::os::errno_() != 0) return Err(io::Error::last_os_error());
-    if (n <= 0)
-        return Err(io::Error::new_(io::ErrorKind::NotFound,
-                                   "The number of hardware threads is not known for the target platform"));
-    return Ok(core::num::NonZeroUsize::new_unchecked(static_cast<usize>(n)));
+    usize n = KELP_TRY(sys::unix::thread::available_concurrency());
+    return Ok(core::num::NonZeroUsize::new_unchecked(n));
 }
 
 }  // namespace kelp::std::thread

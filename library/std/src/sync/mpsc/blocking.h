@@ -3,10 +3,10 @@
 // thread that blocks, the `SignalToken` goes to whoever will wake it.
 #pragma once
 
-#include <atomic>
 #include <utility>
 
 #include "alloc/src/sync/arc.h"
+#include "core/src/sync/atomic.h"
 #include "std/src/thread/handle.h"
 #include "std/src/time/time.h"
 
@@ -14,7 +14,7 @@ namespace kelp::std::sync::mpsc::blocking {
 
 struct Inner {
     thread::Thread thread;
-    mutable ::std::atomic<bool> woken{false};
+    mutable core::sync::atomic::Atomic<bool> woken{false};
     explicit Inner(thread::Thread t) : thread(::std::move(t)) {}
 };
 
@@ -49,7 +49,7 @@ public:
     // Parks until signalled (true) or until the monotonic clock reaches `end` (false; at once when
     // `end` has passed and no signal came). Panics with the unwrapped OS error if the clock fails.
     KELP_API bool wait_max_until(time::Instant end) const;
-    bool is_woken() const { return inner_->woken.load(::std::memory_order_acquire); }
+    bool is_woken() const { return inner_->woken.load(core::sync::atomic::Ordering::Acquire); }
 
 private:
     friend class SignalToken;

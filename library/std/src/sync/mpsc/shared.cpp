@@ -1,14 +1,14 @@
 #include "std/src/sync/mpsc/shared.h"
 
-#include <sched.h>
+#include "std/src/sys/unix/thread.h"
 
 namespace kelp::std::sync::mpsc::shared::detail {
 
 void snooze(u32& step) {
     if (step < 6) {
-        for (u32 i = 0; i < (1u << step); ++i) __builtin_ia32_pause();
+        for (u32 i = 0; i < (1u << step); ++i) core::hint::spin_loop();
     } else {
-        ::sched_yield();
+        sys::unix::thread::Thread::yield_now();
     }
     if (step < 10) ++step;
 }

@@ -4,13 +4,14 @@
 // signal token and sleeps; the sender that adds the next message wakes it.
 #pragma once
 
-#include <atomic>
 #include <new>
 #include <type_traits>
 #include <utility>
 
 #include "alloc/src/boxed/boxed.h"
+#include "core/src/hint/hint.h"
 #include "core/src/ptr/ptr.h"
+#include "core/src/sync/atomic.h"
 #include "std/src/sync/mpsc/blocking.h"
 #include "std/src/sync/mpsc/errors.h"
 
@@ -29,19 +30,19 @@ inline constexpr usize BLOCK_CAP = LAP - 1;
 template <class T>
 class Channel {
     struct Slot {
-        ::std::atomic<bool> written{false};
+        core::sync::atomic::Atomic<bool> written{false};
         alignas(T) unsigned char msg[sizeof(T)];
         T* ptr() { return ::std::launder(reinterpret_cast<T*>(msg)); }
     };
     struct Block {
-        ::std::atomic<Block*> next{nullptr};
+        core::sync::atomic::Atomic<Block*> next{nullptr};
         Slot slots[BLOCK_CAP];
     };
 
 public:
     Channel() {
         Block* first = new_block();
-        tail_block_.store(first, ::std::memory_order_relaxed);
+        tail_block_.store(first, core::sync::atomic::Ordering::Relaxed);
         head_block_ = first;
     }
     Channel(const Channel&) = delete;
@@ -53,7 +54,7 @@ public:
     // Adds the message, or gives it back when the receiver is gone.
     Result<Unit, T> send(T msg) const {
         core::ptr::assert_moves_without_panic<T>();
-        if (KELP_UNLIKELY(rx_gone_.load(::std::memory_order_acquire))) return Result<Unit, T>::from_err(::std::move(msg));
+        if (KELP_UNLIKELY(rx_gone_.load(core::sync::atomic::Ordering::Acquire))) return Result<Unit, T>::from_err(::std::move(msg));
         push(::std::move(msg));
         wake_receiver();
         return Ok();
@@ -64,20 +65,20 @@ public:
         // The tail is read again only when the receiver has caught up with what it last saw, so
         // that it rarely touches the line the senders are fighting over.
         if (head == seen_tail_) {
-            seen_tail_ = tail_index_.load(::std::memory_order_seq_cst);
+            seen_tail_ = tail_index_.load(core::sync::atomic::Ordering::SeqCst);
             if (head == seen_tail_) return None;
         }
         Block* block = head_block_;
         Slot& slot = block->slots[head % LAP];
         // Claimed by a sender that may still be writing it.
         u32 step = 0;
-        while (!slot.written.load(::std::memory_order_acquire)) detail::snooze(step);
+        while (!slot.written.load(core::sync::atomic::Ordering::Acquire)) detail::snooze(step);
         // The bookkeeping moves first: should T's destructor panic later, the slot is not read again.
         head += 1;
         if (head % LAP == BLOCK_CAP) {
             Block* next;
             step = 0;
-            while ((next = block->next.load(::std::memory_order_acquire)) == nullptr) detail::snooze(step);
+            while ((next = block->next.load(core::sync::atomic::Ordering::Acquire)) == nullptr) detail::snooze(step);
             head_block_ = next;
             head += 1;
             // The boundary position is not a message: never stop on it.
@@ -89,14 +90,14 @@ public:
         if (head_block_ != block) free_block(block);
         return out;
     }
-    bool is_empty() const { return head_index_ == tail_index_.load(::std::memory_order_seq_cst); }
+    bool is_empty() const { return head_index_ == tail_index_.load(core::sync::atomic::Ordering::SeqCst); }
 
     // Receiver side: the next message, waiting until one comes, every sender is gone, or the
     // deadline passes.
     Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline) const {
         for (;;) {
             if (Option<T> m = try_pop()) return Ok(::std::move(*m));
-            if (senders_.load(::std::memory_order_seq_cst) == 0) {
+            if (senders_.load(core::sync::atomic::Ordering::SeqCst) == 0) {
                 // A message sent just before the last sender left.
                 if (Option<T> m = try_pop()) return Ok(::std::move(*m));
                 return Err(RecvTimeoutError::Disconnected);
@@ -104,14 +105,14 @@ public:
             if (deadline.is_some() && time::Instant::now() >= *deadline) return Err(RecvTimeoutError::Timeout);
             // A message often follows within moments: look again a few times before sleeping.
             u32 step = 0;
-            while (step < 6 && is_empty() && senders_.load(::std::memory_order_relaxed) != 0) detail::snooze(step);
+            while (step < 6 && is_empty() && senders_.load(core::sync::atomic::Ordering::Relaxed) != 0) detail::snooze(step);
             if (!is_empty()) continue;
             auto [wait, signal] = blocking::tokens();
             blocking::SignalToken* mine = Box<blocking::SignalToken>::new_(::std::move(signal)).into_raw();
             // Published before the last look at the queue, and read by senders after they add a
             // message (both sequentially consistent): either we see the message or they see us.
-            to_wake_.store(mine, ::std::memory_order_seq_cst);
-            if (!is_empty() || senders_.load(::std::memory_order_seq_cst) == 0) {
+            to_wake_.store(mine, core::sync::atomic::Ordering::SeqCst);
+            if (!is_empty() || senders_.load(core::sync::atomic::Ordering::SeqCst) == 0) {
                 take_back_token();
                 continue;
             }
@@ -124,7 +125,7 @@ public:
                 take_back_token();
                 // A message may have arrived just after the time ran out.
                 if (Option<T> m = try_pop()) return Ok(::std::move(*m));
-                if (senders_.load(::std::memory_order_seq_cst) == 0) return Err(RecvTimeoutError::Disconnected);
+                if (senders_.load(core::sync::atomic::Ordering::SeqCst) == 0) return Err(RecvTimeoutError::Disconnected);
                 return Err(RecvTimeoutError::Timeout);
             }
         }
@@ -132,14 +133,14 @@ public:
 
     void add_sender() const {
         // Relaxed: the new sender is made from an existing one, which keeps the count above 0.
-        if (senders_.fetch_add(1, ::std::memory_order_relaxed) > (static_cast<usize>(-1) >> 1)) ::kelp::alloc::sync::detail::count_overflow();
+        if (senders_.fetch_add(1, core::sync::atomic::Ordering::Relaxed) > (static_cast<usize>(-1) >> 1)) ::kelp::alloc::sync::detail::count_overflow();
     }
     void drop_sender() const {
-        if (senders_.fetch_sub(1, ::std::memory_order_seq_cst) == 1) wake_receiver();
+        if (senders_.fetch_sub(1, core::sync::atomic::Ordering::SeqCst) == 1) wake_receiver();
     }
     // The receiver leaves: later sends fail, and what was sent is dropped now.
     void drop_receiver() const {
-        rx_gone_.store(true, ::std::memory_order_seq_cst);
+        rx_gone_.store(true, core::sync::atomic::Ordering::SeqCst);
         drain();
     }
 
@@ -156,8 +157,8 @@ private:
 
     void push(T msg) const {
         u32 step = 0;
-        usize tail = tail_index_.load(::std::memory_order_acquire);
-        Block* block = tail_block_.load(::std::memory_order_acquire);
+        usize tail = tail_index_.load(core::sync::atomic::Ordering::Acquire);
+        Block* block = tail_block_.load(core::sync::atomic::Ordering::Acquire);
         Block* next_block = nullptr;
         u32 backoff = 0;
         for (;;) {
@@ -165,38 +166,38 @@ private:
             if (offset == BLOCK_CAP) {
                 // Another sender has taken the block's last slot and is installing the next block.
                 detail::snooze(step);
-                tail = tail_index_.load(::std::memory_order_acquire);
-                block = tail_block_.load(::std::memory_order_acquire);
+                tail = tail_index_.load(core::sync::atomic::Ordering::Acquire);
+                block = tail_block_.load(core::sync::atomic::Ordering::Acquire);
                 continue;
             }
             // About to take the last slot: have the next block ready, outside the critical step.
             if (offset + 1 == BLOCK_CAP && next_block == nullptr) next_block = new_block();
-            if (tail_index_.compare_exchange_weak(tail, tail + 1, ::std::memory_order_seq_cst,
-                                                  ::std::memory_order_acquire)) {
+            if (tail_index_.compare_exchange_weak(tail, tail + 1, core::sync::atomic::Ordering::SeqCst,
+                                                  core::sync::atomic::Ordering::Acquire)) {
                 if (offset + 1 == BLOCK_CAP) {
                     // The block pointer first: a sender that reads the new index finds the new block.
-                    tail_block_.store(next_block, ::std::memory_order_release);
-                    tail_index_.store(tail + 2, ::std::memory_order_release);
-                    block->next.store(next_block, ::std::memory_order_release);
+                    tail_block_.store(next_block, core::sync::atomic::Ordering::Release);
+                    tail_index_.store(tail + 2, core::sync::atomic::Ordering::Release);
+                    block->next.store(next_block, core::sync::atomic::Ordering::Release);
                     next_block = nullptr;
                 }
                 Slot& slot = block->slots[offset];
                 ::new (static_cast<void*>(slot.msg)) T(::std::move(msg));
-                slot.written.store(true, ::std::memory_order_release);
+                slot.written.store(true, core::sync::atomic::Ordering::Release);
                 if (next_block != nullptr) free_block(next_block);
                 return;
             }
             // `tail` holds the index found; the block read after it is at least as new.
-            block = tail_block_.load(::std::memory_order_acquire);
+            block = tail_block_.load(core::sync::atomic::Ordering::Acquire);
             // Lost to another sender: back off a little more each time, so that the senders
             // stop taking the line from each other.
-            for (u32 i = 0; i < (1u << backoff); ++i) __builtin_ia32_pause();
+            for (u32 i = 0; i < (1u << backoff); ++i) core::hint::spin_loop();
             if (backoff < 6) ++backoff;
         }
     }
     void wake_receiver() const {
-        if (to_wake_.load(::std::memory_order_seq_cst) == nullptr) return;
-        if (blocking::SignalToken* t = to_wake_.exchange(nullptr, ::std::memory_order_acq_rel)) {
+        if (to_wake_.load(core::sync::atomic::Ordering::SeqCst) == nullptr) return;
+        if (blocking::SignalToken* t = to_wake_.exchange(nullptr, core::sync::atomic::Ordering::AcqRel)) {
             Box<blocking::SignalToken> token = Box<blocking::SignalToken>::from_raw(t);
             (void)token->signal();
         }
@@ -204,7 +205,7 @@ private:
     // A sender that took the token instead will signal it; the stray wake-up only makes one
     // later park return early.
     void take_back_token() const {
-        if (blocking::SignalToken* t = to_wake_.exchange(nullptr, ::std::memory_order_acq_rel))
+        if (blocking::SignalToken* t = to_wake_.exchange(nullptr, core::sync::atomic::Ordering::AcqRel))
             Box<blocking::SignalToken>::from_raw(t);
     }
     // Drops every message the receiver can still see. A panicking drop leaves the rest to be
@@ -232,12 +233,12 @@ private:
                 if (armed) c->drop_rest();
             }
         };
-        usize tail = tail_index_.load(::std::memory_order_relaxed);
+        usize tail = tail_index_.load(core::sync::atomic::Ordering::Relaxed);
         while (head_index_ != tail) {
             usize head = head_index_;
             Block* block = head_block_;
             if (head % LAP == BLOCK_CAP) {
-                head_block_ = block->next.load(::std::memory_order_relaxed);
+                head_block_ = block->next.load(core::sync::atomic::Ordering::Relaxed);
                 head_index_ = head + 1;
                 free_block(block);
                 continue;
@@ -252,16 +253,16 @@ private:
     }
 
     // Senders' side.
-    alignas(64) mutable ::std::atomic<usize> tail_index_{0};
-    mutable ::std::atomic<Block*> tail_block_{nullptr};
+    alignas(64) mutable core::sync::atomic::Atomic<usize> tail_index_{0};
+    mutable core::sync::atomic::Atomic<Block*> tail_block_{nullptr};
     // The receiver's side (only the receiver, then the final clean-up, touch these).
     alignas(64) mutable usize head_index_ = 0;
     mutable usize seen_tail_ = 0;
     mutable Block* head_block_ = nullptr;
     // Meeting point of the two.
-    alignas(64) mutable ::std::atomic<blocking::SignalToken*> to_wake_{nullptr};
-    mutable ::std::atomic<usize> senders_{1};
-    mutable ::std::atomic<bool> rx_gone_{false};
+    alignas(64) mutable core::sync::atomic::Atomic<blocking::SignalToken*> to_wake_{nullptr};
+    mutable core::sync::atomic::Atomic<usize> senders_{1};
+    mutable core::sync::atomic::Atomic<bool> rx_gone_{false};
 };
 
 }  // namespace kelp::std::sync::mpsc::shared

@@ -1,10 +1,9 @@
 // The Linux futex calls that parking rests on, on private (process-local) futex words.
 #pragma once
 
-
 #include "core/src/option/option.h"
-#include "core/src/time/duration.h"
 #include "core/src/sync/atomic.h"
+#include "core/src/time/duration.h"
 
 namespace kelp::std::sys::unix::futex {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "core/src/panicking/panicking.h"
+#include "core/src/sync/atomic.h"
 #include "std/src/sys/unix/thread.h"
 #include "std/src/sys_common/thread_info.h"
 #include "std/src/sys_common/util.h"
-#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys::unix::stack_overflow {
 

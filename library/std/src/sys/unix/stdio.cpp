@@ -62,4 +62,16 @@ bool is_ebadf(const io::Error& e) {
     return code.is_some() && *code == EBADF;
 }
 
+void write_stderr_raw(::std::span<const u8> bytes) {
+    const u8* p = bytes.data();
+    usize n = bytes.size();
+    while (n > 0) {
+        ssize_t w = ::write(2, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<usize>(w);
+    }
+}
+
 }  // namespace kelp::std::sys::unix::stdio

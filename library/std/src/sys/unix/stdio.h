@@ -33,6 +33,10 @@ public:
     io::Result<Unit> flush() override;
 };
 
+// Writes all the bytes to descriptor 2, repeating interrupted writes and giving up at any other
+// error or a write of nothing. Async-signal-safe: no allocation, no lock.
+KELP_API void write_stderr_raw(::std::span<const u8> bytes);
+
 // Whether the error is the OS error EBADF (a closed descriptor).
 KELP_API bool is_ebadf(const io::Error& e);
 

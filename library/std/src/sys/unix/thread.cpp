@@ -8,12 +8,12 @@
 #include <ctime>
 
 #include "core/src/fmt/fmt.h"
+#include "core/src/sync/atomic.h"
 #include "std/src/panicking/panicking.h"
 #include "std/src/sys/unix/os.h"
 #include "std/src/sys/unix/stack_overflow.h"
 #include "std/src/sys/unix/weak.h"
 #include "std/src/sys_common/util.h"
-#include "core/src/sync/atomic.h"
 
 namespace kelp::std::sys::unix::thread {
 
@@ -153,6 +153,21 @@ void Thread::join() && {
     joinable_ = false;
     int r = ::pthread_join(id_, nullptr);
     if (r != 0) KELP_PANIC("failed to join thread: {}", io::Error::from_raw_os_error(r));
+}
+
+void block_forever() {
+    for (;;) ::pause();
+}
+
+io::Result<usize> available_concurrency() {
+    // -1 with errno left at 0 means "unknown", not an error of an earlier call.
+    os::set_errno(0);
+    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (n == -1 && os::errno_() != 0) return Err(io::Error::last_os_error());
+    if (n <= 0)
+        return Err(io::Error::new_(io::ErrorKind::NotFound,
+                                   "The number of hardware threads is not known for the target platform"));
+    return Ok(static_cast<usize>(n));
 }
 
 }  // namespace kelp::std::sys::unix::thread

@@ -54,6 +54,13 @@ private:
     bool joinable_;
 };
 
+// An id of the calling thread, distinct from every other living thread's.
+inline usize current_id() { return static_cast<usize>(::pthread_self()); }
+// Blocks the calling thread until the process ends.
+[[noreturn]] KELP_API void block_forever();
+// The number of processors online; NotFound when the system does not know it.
+KELP_API io::Result<usize> available_concurrency();
+
 // The guard region below (or around) a thread's stack: a fault there is a stack overflow.
 namespace guard {
 

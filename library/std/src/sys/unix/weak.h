@@ -2,7 +2,6 @@
 // missing on older systems; the lookup (dlsym in the global scope) happens once and is cached.
 #pragma once
 
-
 #include "core/src/option/option.h"
 #include "core/src/sync/atomic.h"
 
