@@ -159,21 +159,28 @@ struct Debug<detail::LockedPlaceholder> {
     static Result fmt(detail::LockedPlaceholder, Formatter& f) { return f.write_str("<locked>"); }
 };
 
-// "Mutex { data: .., poisoned: false }"; the data shows as "<locked>" while another holder has it.
+namespace detail {
+// "NAME { data: .., poisoned: false }" from the result of a try_lock/try_read: the data, or the data
+// of a poisoned lock, or "<locked>" while another holder has it.
+template <class TryResult>
+Result debug_lock(Formatter& f, ::kelp::str name, TryResult r, bool poisoned) {
+    DebugStruct d(f, name);
+    if (r.is_ok()) {
+        d.field("data", *r.value());
+    } else if (auto held = r.error().poisoned()) {
+        d.field("data", *held->get_ref());
+    } else {
+        d.field("data", LockedPlaceholder{});
+    }
+    d.field("poisoned", poisoned);
+    return d.finish();
+}
+}  // namespace detail
+
 template <class T>
 struct Debug<std::sync::Mutex<T>> {
     static Result fmt(const std::sync::Mutex<T>& m, Formatter& f) {
-        DebugStruct d(f, "Mutex");
-        auto r = m.try_lock();
-        if (r.is_ok()) {
-            d.field("data", *r.value());
-        } else if (auto poisoned = r.error().poisoned()) {
-            d.field("data", *poisoned->get_ref());
-        } else {
-            d.field("data", detail::LockedPlaceholder{});
-        }
-        d.field("poisoned", m.is_poisoned());
-        return d.finish();
+        return detail::debug_lock(f, "Mutex", m.try_lock(), m.is_poisoned());
     }
 };
 template <class T>

@@ -147,21 +147,11 @@ private:
 }  // namespace kelp::std::sync
 
 namespace kelp::core::fmt {
-// "RwLock { data: .., poisoned: false }"; the data shows as "<locked>" while a writer has it.
+// The data shows as "<locked>" while a writer has it.
 template <class T>
 struct Debug<std::sync::RwLock<T>> {
     static Result fmt(const std::sync::RwLock<T>& l, Formatter& f) {
-        DebugStruct d(f, "RwLock");
-        auto r = l.try_read();
-        if (r.is_ok()) {
-            d.field("data", *r.value());
-        } else if (auto poisoned = r.error().poisoned()) {
-            d.field("data", *poisoned->get_ref());
-        } else {
-            d.field("data", detail::LockedPlaceholder{});
-        }
-        d.field("poisoned", l.is_poisoned());
-        return d.finish();
+        return detail::debug_lock(f, "RwLock", l.try_read(), l.is_poisoned());
     }
 };
 template <class T>
