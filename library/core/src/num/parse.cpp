@@ -9,11 +9,12 @@
 namespace kelp::core::num {
 
 namespace detail {
-namespace {
 
-[[noreturn]] KELP_COLD void radix_out_of_range(u32 radix, Location loc) {
+void radix_out_of_range(u32 radix, Location loc) {
     panicking::panic_fmt(KELP_FORMAT_ARGS("from_str_radix_int: must lie in the range `[2, 36]` - found {}", radix), loc);
 }
+
+namespace {
 
 // Digit value of every byte in the radixes above 10 ('0'-'9', then 'a'/'A' to 'z'/'Z' as 10 to
 // 35); 0xFF for bytes that are no digit in any radix.
@@ -44,47 +45,6 @@ constexpr ::std::array<u8, 37> SAFE_DIGITS = [] {
     }
     return t;
 }();
-
-// Eight ASCII bytes, first byte lowest: whether all are '0'-'9', and their decimal value. Cuts the
-// chain of dependent multiply-adds to one per eight digits.
-inline bool eight_digits(const u8* p, u32* value) {
-    u64 v;
-    ::std::memcpy(&v, p, 8);
-    // A byte below '0' borrows into its top bit; a byte above '9' carries into it after + 0x46.
-    if ((((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) != 0) return false;
-    v -= 0x3030303030303030ull;
-    v = v * 10 + (v >> 8);  // each 16-bit lane's low byte: the value of two digits
-    constexpr u64 MASK = 0x000000FF000000FFull;
-    constexpr u64 MUL1 = 100 + (1000000ull << 32);
-    constexpr u64 MUL2 = 1 + (10000ull << 32);
-    *value = static_cast<u32>(((v & MASK) * MUL1 + ((v >> 16) & MASK) * MUL2) >> 32);
-    return true;
-}
-
-// Decimal text of at most 19 digits for types of up to 64 bits: the digits accumulate in 64 bits
-// (where 19 digits cannot overflow) and the range is checked once at the end. A longer prefix never
-// has a smaller magnitude, so "some prefix left T's range" is "the digits before the first invalid
-// byte (or all of them) are out of range", and the error is the same as digit by digit.
-template <class T>
-::kelp::Result<T, ParseIntError> parse_short_decimal(const u8* p, const u8* end, bool negative) {
-    using U = unsigned_t<T>;
-    u64 acc = 0;
-    while (end - p >= 8) {
-        u32 chunk;
-        if (!eight_digits(p, &chunk)) break;  // the byte loop finds the offending byte
-        acc = acc * 100000000u + chunk;
-        p += 8;
-    }
-    for (; p < end; ++p) {
-        u32 d = static_cast<u32>(*p) - u32{'0'};
-        if (d >= 10) break;
-        acc = acc * 10 + d;
-    }
-    u64 limit = static_cast<u64>(IntTraits<T>::MAX) + (negative ? 1 : 0);
-    if (acc > limit) return ::kelp::Err(ParseIntError(negative ? IntErrorKind::NegOverflow : IntErrorKind::PosOverflow));
-    if (p != end) return ::kelp::Err(ParseIntError(IntErrorKind::InvalidDigit));
-    return ::kelp::Ok(negative ? static_cast<T>(static_cast<U>(0 - acc)) : static_cast<T>(acc));
-}
 
 // Radix is a constant when R != 0, so that the common decimal case multiplies by a constant.
 template <class T, u32 R>
@@ -135,12 +95,9 @@ template <class T, u32 R>
 }
 
 }  // namespace
-}  // namespace detail
 
-template <detail::Integer T>
-::kelp::Result<T, ParseIntError> from_str_radix(::kelp::str text, u32 radix, Location loc) {
-    if (radix < 2 || radix > 36) [[unlikely]]
-        detail::radix_out_of_range(radix, loc);
+template <Integer T>
+::kelp::Result<T, ParseIntError> parse_radix(::kelp::str text, u32 radix) {
     const u8* p = text.as_ptr();
     const u8* end = p + text.len();
     if (p == end) return ::kelp::Err(ParseIntError(IntErrorKind::Empty));
@@ -150,22 +107,28 @@ template <detail::Integer T>
         // An unsigned type keeps the '-', which then fails as a digit.
         if (*p == '+') {
             ++p;
-        } else if constexpr (detail::IntTraits<T>::is_signed) {
+        } else if constexpr (IntTraits<T>::is_signed) {
             negative = true;
             ++p;
         }
     }
     if (radix == 10) {
-        if constexpr (detail::IntTraits<T>::bits <= 64)
-            if (end - p <= 19) return detail::parse_short_decimal<T>(p, end, negative);
-        return detail::parse_digits<T, 10>(p, end, negative, radix);
+        if constexpr (IntTraits<T>::bits <= 64)
+            if (end - p <= 19) {
+                ParseOutcome<T> out = parse_short_decimal<T>(p, end, negative);
+                if (out.ok) return ::kelp::Ok(out.value);
+                return ::kelp::Err(ParseIntError(out.kind));
+            }
+        return parse_digits<T, 10>(p, end, negative, radix);
     }
-    return detail::parse_digits<T, 0>(p, end, negative, radix);
+    return parse_digits<T, 0>(p, end, negative, radix);
 }
 
-#define KELP_NUM_FROM_STR_RADIX(T) \
-    template KELP_API ::kelp::Result<T, ParseIntError> from_str_radix<T>(::kelp::str, u32, Location);
-KELP_NUM_PARSE_TYPES(KELP_NUM_FROM_STR_RADIX)
-#undef KELP_NUM_FROM_STR_RADIX
+#define KELP_NUM_PARSE_RADIX(T) \
+    template KELP_API ::kelp::Result<T, ParseIntError> parse_radix<T>(::kelp::str, u32);
+KELP_NUM_PARSE_TYPES(KELP_NUM_PARSE_RADIX)
+#undef KELP_NUM_PARSE_RADIX
+
+}  // namespace detail
 
 }  // namespace kelp::core::num
