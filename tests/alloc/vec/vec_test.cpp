@@ -88,6 +88,25 @@ TEST(String, PushAndGrowth) {
     EXPECT_EQ(String::from("xyz").clone(), str("xyz"));
 }
 
+// Short pieces are copied inline with overlapping word moves: every length, with room to spare
+// and without, and pieces taken from the string itself.
+TEST(String, PushStrOfEveryShortLength) {
+    const char* text = "0123456789abcdefghijklmnopqrstuv";
+    for (usize n = 0; n <= 20; ++n) {
+        for (usize room : {usize{0}, usize{64}}) {
+            String s = String::with_capacity(3 + room);
+            s.push_str("xyz");
+            s.push_str(str::from_utf8_unchecked(text, n));
+            s.push_str("!");
+            EXPECT_EQ(s.view(), "xyz" + ::std::string(text, n) + "!") << n << " " << room;
+        }
+        String own = String::with_capacity(64);
+        own.push_str(str::from_utf8_unchecked(text, n));
+        own.push_str(own.as_str());
+        EXPECT_EQ(own.view(), ::std::string(text, n) + ::std::string(text, n)) << n;
+    }
+}
+
 TEST(String, TruncateInsideCharacterPanics) {
     EXPECT_PANIC(String::from("é").truncate(1), "assertion failed: self.is_char_boundary(new_len)");
 }

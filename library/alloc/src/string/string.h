@@ -91,7 +91,37 @@ public:
     ::std::string_view view() const { return as_str().view(); }
 
     // Appends the text, growing by the amortised policy.
-    void push_str(::kelp::str s) { vec_.extend_from_slice(s.as_bytes()); }
+    void push_str(::kelp::str s) {
+        // Short text that fits is copied here with overlapping word moves (all loads before the
+        // stores), instead of a call to memcpy; the source never overlaps the spare room.
+        usize n = s.len();
+        usize len = vec_.len();
+        if (KELP_LIKELY(n <= 16 && vec_.capacity() - len >= n)) {
+            u8* dst = vec_.as_mut_ptr() + len;
+            const u8* src = s.as_ptr();
+            if (n >= 8) {
+                u64 a, b;
+                __builtin_memcpy(&a, src, 8);
+                __builtin_memcpy(&b, src + n - 8, 8);
+                __builtin_memcpy(dst, &a, 8);
+                __builtin_memcpy(dst + n - 8, &b, 8);
+            } else if (n >= 4) {
+                u32 a, b;
+                __builtin_memcpy(&a, src, 4);
+                __builtin_memcpy(&b, src + n - 4, 4);
+                __builtin_memcpy(dst, &a, 4);
+                __builtin_memcpy(dst + n - 4, &b, 4);
+            } else if (n != 0) {
+                u8 a = src[0], b = src[n / 2], c = src[n - 1];
+                dst[0] = a;
+                dst[n / 2] = b;
+                dst[n - 1] = c;
+            }
+            vec_.set_len(len + n);
+            return;
+        }
+        vec_.extend_from_slice(s.as_bytes());
+    }
     // Appends the UTF-8 encoding of a scalar value.
     void push(char32_t c) {
         u8 buf[4];
