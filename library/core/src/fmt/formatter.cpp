@@ -229,17 +229,25 @@ Result write(Write& out, const Arguments& args) {
         }
     } else {
         auto specs = args.specs();
-        auto count = [&](const CountSpec& c) -> Option<usize> {
+        // Assigns in place in every case: an optional returned by value and then copied costs a
+        // store-to-load stall per placeholder.
+        auto load_count = [&](Option<usize>& dst, const CountSpec& c) {
             switch (c.tag) {
-                case CountSpec::Tag::Literal: return Option<usize>(c.value);
+                case CountSpec::Tag::Literal:
+                    dst = Option<usize>(c.value);
+                    return;
                 case CountSpec::Tag::FromArgument: {
                     const ArgumentV1& a = argv[c.value];
-                    if (a.is_count()) return Option<usize>(*static_cast<const usize*>(a.value));
-                    return {};
+                    if (a.is_count())
+                        dst = Option<usize>(*static_cast<const usize*>(a.value));
+                    else
+                        dst = Option<usize>();
+                    return;
                 }
-                case CountSpec::Tag::Implied: break;
+                case CountSpec::Tag::Implied:
+                    break;
             }
-            return {};
+            dst = Option<usize>();
         };
         usize n = specs.size() < pieces.size() ? specs.size() : pieces.size();
         for (; idx < n; ++idx) {
@@ -248,8 +256,8 @@ Result write(Write& out, const Arguments& args) {
             fmt.fill_ = spec.fill;
             fmt.align_ = spec.align;
             fmt.flags_ = spec.flags;
-            fmt.width_ = count(spec.width);
-            fmt.precision_ = count(spec.precision);
+            load_count(fmt.width_, spec.width);
+            load_count(fmt.precision_, spec.precision);
             const ArgumentV1& a = argv[spec.position];
             KELP_TRY(a.formatter(a.value, fmt));
         }
