@@ -126,6 +126,22 @@ TEST(CatchUnwind, ReturnsTheValueWhenNothingPanics) {
     auto ref = catch_unwind([&]() -> int& { return target; });
     static_assert(std::is_same_v<decltype(ref), Result<int&, Box<Any>>>);
     EXPECT_EQ(&std::move(ref).unwrap(), &target);
+    // Values of up to two words come back through the boundary in registers, of every class.
+    struct Pair {
+        u64 a, b;
+    };
+    struct Mixed {
+        double d;
+        u32 n;
+    };
+    volatile double half = 0.5;
+    EXPECT_EQ(std::move(catch_unwind([&] { return half * 5; })).unwrap(), 2.5);
+    Pair p = std::move(catch_unwind([] { return Pair{~u64(0), 7}; })).unwrap();
+    EXPECT_EQ(p.a, ~u64(0));
+    EXPECT_EQ(p.b, 7u);
+    Mixed m = std::move(catch_unwind([&] { return Mixed{half, 9}; })).unwrap();
+    EXPECT_EQ(m.d, 0.5);
+    EXPECT_EQ(m.n, 9u);
     int calls = 0;
     auto c = catch_unwind([&] { ++calls; });
     static_assert(std::is_same_v<decltype(c), Result<Unit, Box<Any>>>);
@@ -145,6 +161,19 @@ TEST(CatchUnwind, NestedBoundariesAndResumeUnwindReachTheOuterOne) {
     ASSERT_TRUE(outer.is_err());
     EXPECT_EQ(std::move(outer).unwrap_err().downcast_ref<String>().unwrap().as_str(), str("first"));
     EXPECT_EQ(panic_count::get(), 0u);
+}
+
+// The boundary does not go through the C++ runtime, which would end the process on a foreign
+// exception caught while it handles one of its own.
+TEST(CatchUnwind, CatchesInsideACppCatchHandler) {
+    bool caught = false;
+    try {
+        throw 1;
+    } catch (int) {
+        auto r = catch_unwind([] { resume_unwind(Box<Any>::new_(3)); });
+        caught = r.is_err() && *std::move(r).unwrap_err().downcast_ref<int>() == 3;
+    }
+    EXPECT_TRUE(caught);
 }
 
 TEST(CatchUnwind, PanicsAreCaughtAgainAfterACatch) {

@@ -13,11 +13,28 @@
 #include "std/src/panicking/panic_count.h"
 #include "std/src/sys_common/backtrace.h"
 
+namespace kelp::std::panicking::detail {
+// Where `__kelp_try` leaves a panic that unwound out of f: its payload (owned by the caller from
+// then on) and a flag; `panicked` stays as the caller set it (0) when f returns.
+struct CaughtPanic {
+    core::panic::RawPayload payload;
+    u32 panicked;
+};
+}  // namespace kelp::std::panicking::detail
+
 extern "C" {
-// The catch boundary: calls f(data) and returns 0, or, when a panic unwinds out of f, stores its
-// payload (now owned by the caller) in `payload` and returns 1. The panic counts stay raised:
-// `try_` lowers them. A foreign exception reaching it ends the process.
-KELP_API kelp::u32 __kelp_try(void (*f)(void*), void* data, kelp::core::panic::RawPayload* payload);
+// The catch boundary: calls f(data) and returns with the return registers as f left them, so
+// that a value of up to two words comes back in registers. When a panic unwinds out of f it
+// stores the payload in `*caught` and sets `caught->panicked` instead. The panic counts stay
+// raised: `try_` lowers them. A foreign exception reaching it ends the process. Called through
+// the GOT, not a PLT stub.
+#if defined(__clang__)
+#define KELP_NOPLT
+#else
+#define KELP_NOPLT __attribute__((noplt))
+#endif
+KELP_API KELP_NOPLT void __kelp_try(void (*f)(void*), void* data, kelp::std::panicking::detail::CaughtPanic* caught);
+#undef KELP_NOPLT
 }
 
 namespace kelp::std::panicking {
@@ -100,7 +117,12 @@ template <class A>
 namespace detail {
 template <class R>
 using TryValue = ::std::conditional_t<::std::is_void_v<R>, Unit, R>;
-}
+
+// Values that x86-64 returns in registers: trivially copied and destroyed, at most two words.
+template <class S>
+inline constexpr bool IN_REGISTERS = ::std::is_trivially_copy_constructible_v<S> &&
+                                     ::std::is_trivially_destructible_v<S> && sizeof(S) <= 16;
+}  // namespace detail
 
 // Calls f(); its value, or the payload of a panic that unwound out of it. Destructors of the
 // frames between the panic and this call have run.
@@ -110,37 +132,58 @@ auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any
     using T = detail::TryValue<R>;
     // A returned reference is kept as a pointer.
     using Stored = ::std::conditional_t<::std::is_reference_v<T>, ::std::remove_reference_t<T>*, T>;
-    struct Data {
-        ::std::remove_reference_t<F>* f;
-        alignas(Stored) unsigned char slot[sizeof(Stored)];
+    using Fn = ::std::remove_reference_t<F>;
+    detail::CaughtPanic caught;
+    caught.panicked = 0;
+    auto call = [](Fn& fn) -> Stored {
+        if constexpr (::std::is_void_v<R>) {
+            fn();
+            return Stored{};
+        } else if constexpr (::std::is_reference_v<T>) {
+            return &fn();
+        } else {
+            return fn();
+        }
     };
-    Data d;
-    d.f = &f;
-    core::panic::RawPayload raw;
-    u32 panicked = __kelp_try(
-        [](void* p) {
-            Data& data = *static_cast<Data*>(p);
-            if constexpr (::std::is_void_v<R>) {
-                (*data.f)();
-                ::new (static_cast<void*>(data.slot)) Stored{};
-            } else if constexpr (::std::is_reference_v<T>) {
-                ::new (static_cast<void*>(data.slot)) Stored(&(*data.f)());
-            } else {
-                ::new (static_cast<void*>(data.slot)) Stored((*data.f)());
-            }
-        },
-        &d, &raw);
-    if (KELP_UNLIKELY(panicked != 0)) {
-        panic_count::decrease();
-        return Err(Box<Any>::from_raw(raw.data, raw.vtable));
-    }
-    Stored* value = ::std::launder(reinterpret_cast<Stored*>(d.slot));
-    if constexpr (::std::is_reference_v<T>) {
-        return Result<T, Box<Any>>::from_ok(**value);
+    if constexpr (detail::IN_REGISTERS<Stored>) {
+        // The closure's value passes through the trampoline in the return registers.
+        using Closure = Stored (*)(void*);
+        Closure closure = [](void* p) -> Stored { return decltype(call)()(*static_cast<Fn*>(p)); };
+        // (Through `void (*)()`, the one cast between function types that no compiler warns about.)
+        auto boundary = reinterpret_cast<Stored (*)(Closure, void*, detail::CaughtPanic*)>(
+            reinterpret_cast<void (*)()>(&__kelp_try));
+        Stored value = boundary(closure, &f, &caught);
+        if (KELP_UNLIKELY(caught.panicked != 0)) {
+            panic_count::decrease();
+            return Err(Box<Any>::from_raw(caught.payload.data, caught.payload.vtable));
+        }
+        if constexpr (::std::is_reference_v<T>) return Result<T, Box<Any>>::from_ok(*value);
+        else return Result<T, Box<Any>>::from_ok(value);
     } else {
-        Result<T, Box<Any>> out = Result<T, Box<Any>>::from_ok(::std::move(*value));
-        value->~Stored();
-        return out;
+        struct Data {
+            Fn* f;
+            alignas(Stored) unsigned char slot[sizeof(Stored)];
+        };
+        Data d;
+        d.f = &f;
+        __kelp_try(
+            [](void* p) {
+                Data& data = *static_cast<Data*>(p);
+                ::new (static_cast<void*>(data.slot)) Stored(decltype(call)()(*data.f));
+            },
+            &d, &caught);
+        if (KELP_UNLIKELY(caught.panicked != 0)) {
+            panic_count::decrease();
+            return Err(Box<Any>::from_raw(caught.payload.data, caught.payload.vtable));
+        }
+        Stored* value = ::std::launder(reinterpret_cast<Stored*>(d.slot));
+        if constexpr (::std::is_reference_v<T>) {
+            return Result<T, Box<Any>>::from_ok(**value);
+        } else {
+            Result<T, Box<Any>> out = Result<T, Box<Any>>::from_ok(::std::move(*value));
+            value->~Stored();
+            return out;
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 // The catch boundary. C++ `catch` cannot be one: the C++ runtime deletes a foreign exception at
-// the end of its handler. This frame's unwind information names the library's own personality
-// routine and one call-site entry around the call; its landing pad hands the exception to
-// __kelp_panic_cleanup and stores the payload's two words.
+// the end of its handler, and terminates when one arrives inside another handler. This frame's
+// unwind information names the library's own personality routine and one call-site entry around
+// the call; its landing pad hands the exception to __kelp_panic_cleanup.
 //
-// u32 __kelp_try(void (*f)(void*), void* data, RawPayload* out): 0 when f returned, 1 when a
-// panic left f (out then holds the payload).
+// void __kelp_try(void (*f)(void*), void* data, CaughtPanic* caught): calls f(data) and returns
+// with f's return registers untouched (rax, rdx, xmm0, xmm1), so that f's value comes back in
+// them; when a panic leaves f, stores the payload's two words in caught[0..16) and 1 in the
+// 32-bit flag at caught + 16. The frame is as small as the unwinder allows: one saved register.
 
     .text
     .globl  __kelp_try
@@ -14,33 +16,31 @@ __kelp_try:
     .cfi_startproc
     .cfi_personality 0x9b, DW.ref.kelp_eh_personality
     .cfi_lsda 0x1b, .Lkelp_try_lsda
-    pushq   %rbp
-    .cfi_def_cfa_offset 16
-    .cfi_offset %rbp, -16
-    movq    %rsp, %rbp
-    .cfi_def_cfa_register %rbp
     pushq   %rbx
-    .cfi_offset %rbx, -24
-    subq    $8, %rsp
+    .cfi_def_cfa_offset 16
+    .cfi_offset %rbx, -16
     movq    %rdx, %rbx
     movq    %rdi, %rax
     movq    %rsi, %rdi
 .Lkelp_try_call_begin:
     call    *%rax
 .Lkelp_try_call_end:
-    xorl    %eax, %eax
-    jmp     .Lkelp_try_return
+    popq    %rbx
+    .cfi_remember_state
+    .cfi_def_cfa_offset 8
+    .cfi_restore %rbx
+    ret
+    .cfi_restore_state
 .Lkelp_try_landing_pad:
     // %rax holds the exception object (data register 0).
     movq    %rax, %rdi
     call    __kelp_panic_cleanup@PLT
     movq    %rax, (%rbx)
     movq    %rdx, 8(%rbx)
-    movl    $1, %eax
-.Lkelp_try_return:
-    movq    -8(%rbp), %rbx
-    leave
-    .cfi_def_cfa %rsp, 8
+    movl    $1, 16(%rbx)
+    popq    %rbx
+    .cfi_def_cfa_offset 8
+    .cfi_restore %rbx
     ret
     .cfi_endproc
     .size   __kelp_try, .-__kelp_try
