@@ -107,8 +107,12 @@ template <detail::Integer T>
         // An unsigned type keeps a '-', which then fails as a digit; a sign alone leaves no digits,
         // which fails the same way.
         bool empty = p == end;
-        bool negative = detail::IntTraits<T>::is_signed && !empty && *p == '-';
-        if (!empty && (*p == '+' || negative)) ++p;
+        bool negative = false;
+        // Most texts start with a digit: the sign tests only run for the others.
+        if (!empty && static_cast<u32>(*p) - u32{'0'} >= 10) {
+            negative = detail::IntTraits<T>::is_signed && *p == '-';
+            if (*p == '+' || negative) ++p;
+        }
         if (KELP_LIKELY(radix == 10 && end - p <= 19)) {
             out = detail::parse_short_decimal<T>(p, end, negative, empty);
         } else {
