@@ -28,6 +28,12 @@ std::string& byte_buffer(usize len, bool at_front) {
     return s;
 }
 
+// Both sides turn the hit into an index, as a caller would.
+constexpr usize NOT_FOUND = ~usize{0};
+usize index_of(const void* hit, const u8* base) {
+    return hit == nullptr ? NOT_FOUND : static_cast<usize>(static_cast<const u8*>(hit) - base);
+}
+
 void set_bytes(benchmark::State& state, usize len) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * len));
 }
@@ -38,17 +44,17 @@ void BM_kelp_memchr(benchmark::State& state) {
     std::span<const u8> b(reinterpret_cast<const u8*>(s.data()), s.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(b);
-        benchmark::DoNotOptimize(kelp::std::sys::unix::memchr::memchr('z', b));
+        benchmark::DoNotOptimize(kelp::std::sys::unix::memchr::memchr('z', b).unwrap_or(NOT_FOUND));
     }
     set_bytes(state, len);
 }
 void BM_glibc_memchr(benchmark::State& state) {
     usize len = static_cast<usize>(state.range(0));
     const std::string& s = byte_buffer(len, false);
-    const char* p = s.data();
+    std::span<const u8> b(reinterpret_cast<const u8*>(s.data()), s.size());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(p);
-        benchmark::DoNotOptimize(::memchr(p, 'z', len));
+        benchmark::DoNotOptimize(b);
+        benchmark::DoNotOptimize(index_of(::memchr(b.data(), 'z', b.size()), b.data()));
     }
     set_bytes(state, len);
 }
@@ -59,7 +65,7 @@ void BM_kelp_core_memchr(benchmark::State& state) {
     std::span<const u8> b(reinterpret_cast<const u8*>(s.data()), s.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(b);
-        benchmark::DoNotOptimize(kelp::core::slice::memchr::memchr('z', b));
+        benchmark::DoNotOptimize(kelp::core::slice::memchr::memchr('z', b).unwrap_or(NOT_FOUND));
     }
     set_bytes(state, len);
 }
@@ -69,17 +75,17 @@ void BM_kelp_memrchr(benchmark::State& state) {
     std::span<const u8> b(reinterpret_cast<const u8*>(s.data()), s.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(b);
-        benchmark::DoNotOptimize(kelp::std::sys::unix::memchr::memrchr('z', b));
+        benchmark::DoNotOptimize(kelp::std::sys::unix::memchr::memrchr('z', b).unwrap_or(NOT_FOUND));
     }
     set_bytes(state, len);
 }
 void BM_glibc_memrchr(benchmark::State& state) {
     usize len = static_cast<usize>(state.range(0));
     const std::string& s = byte_buffer(len, true);
-    const char* p = s.data();
+    std::span<const u8> b(reinterpret_cast<const u8*>(s.data()), s.size());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(p);
-        benchmark::DoNotOptimize(::memrchr(p, 'z', len));
+        benchmark::DoNotOptimize(b);
+        benchmark::DoNotOptimize(index_of(::memrchr(b.data(), 'z', b.size()), b.data()));
     }
     set_bytes(state, len);
 }
