@@ -318,20 +318,9 @@ public:
         return Box<T[]>::from_raw(p, n);
     }
 
-    friend bool operator==(const Vec& a, const Vec& b) {
-        if (a.len_ != b.len_) return false;
-        for (usize i = 0; i < a.len_; ++i)
-            if (!(a.buf_.ptr()[i] == b.buf_.ptr()[i])) return false;
-        return true;
-    }
-    friend auto operator<=>(const Vec& a, const Vec& b) {
-        using R = ::std::common_comparison_category_t<::std::compare_three_way_result_t<T>, ::std::strong_ordering>;
-        usize n = a.len_ < b.len_ ? a.len_ : b.len_;
-        for (usize i = 0; i < n; ++i) {
-            if (auto c = a.buf_.ptr()[i] <=> b.buf_.ptr()[i]; c != 0) return R(c);
-        }
-        return R(a.len_ <=> b.len_);
-    }
+    // Slice equality and lexicographic order (see core/src/slice/cmp.h).
+    friend bool operator==(const Vec& a, const Vec& b) { return core::slice::eq(a.as_slice(), b.as_slice()); }
+    friend auto operator<=>(const Vec& a, const Vec& b) { return core::slice::cmp(a.as_slice(), b.as_slice()); }
 
 private:
     T* ptr() { return buf_.ptr(); }

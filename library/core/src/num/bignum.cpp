@@ -4,6 +4,7 @@
 
 #include "core/src/fmt/macros.h"
 #include "core/src/fmt/num.h"
+#include "core/src/slice/index.h"
 
 namespace kelp::core::num::bignum {
 
@@ -12,8 +13,7 @@ void divide_by_zero() { panicking::panic("attempt to divide by zero"); }
 
 namespace {
 [[noreturn]] KELP_COLD void len_out_of_range(usize len, usize cap) {
-    panicking::detail::panic_usize2("range end index ", len, " out of range for slice of length ", cap, "",
-                                    Location::caller());
+    slice::index::slice_end_index_len_fail(len, cap);
 }
 
 // The largest power of five that fits a digit, and its exponent.

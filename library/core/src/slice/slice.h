@@ -1,5 +1,6 @@
-// Slices of any element type: byte search, and the unstable sorts, which take any contiguous
-// range of mutable elements (`::std::span`, `Vec`, arrays, `::std::vector`).
+// Slices of any element type: byte search, range indexing with its panics, comparison, copying
+// and filling, and the unstable sorts. They take any contiguous range (`::std::span`, `Vec`,
+// arrays, `::std::vector`).
 #pragma once
 
 #include <compare>
@@ -7,6 +8,9 @@
 #include <span>
 #include <type_traits>
 
+#include "core/src/slice/cmp.h"
+#include "core/src/slice/copy.h"
+#include "core/src/slice/index.h"
 #include "core/src/slice/memchr.h"
 #include "core/src/slice/sort.h"
 

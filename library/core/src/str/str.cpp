@@ -92,3 +92,9 @@ void slice_error_fail(::kelp::str text, usize begin, usize end, Location loc) {
 }
 
 }  // namespace kelp::core::str
+
+namespace kelp::core::str::traits {
+
+void str_index_overflow_fail(Location loc) { core::panicking::panic("attempted to index str up to maximum usize", loc); }
+
+}  // namespace kelp::core::str::traits

@@ -68,6 +68,11 @@ namespace core::str {
 // Panics with the message that says why text[begin..end] is not a valid slice: an index out of
 // bounds, begin > end, or an index inside a character. Never returns.
 [[noreturn]] KELP_API void slice_error_fail(::kelp::str text, usize begin, usize end, core::panic::Location loc);
+namespace traits {
+// Panics with "attempted to index str up to maximum usize" (an inclusive end that cannot be
+// made exclusive). Never returns.
+[[noreturn]] KELP_API void str_index_overflow_fail(core::panic::Location loc);
+}  // namespace traits
 namespace iter {
 class Chars;
 class CharIndices;
@@ -161,6 +166,18 @@ public:
     str slice_to(usize end, L loc = L::caller()) const {
         if (KELP_LIKELY(is_char_boundary(end))) return from_utf8_unchecked(data(), end);
         core::str::slice_error_fail(*this, 0, end, loc);
+    }
+    // The text of bytes [begin, last] (and [0, last]); panics with "attempted to index str up to
+    // maximum usize" when last is the largest index value, else as `slice` does.
+    template <class L = core::panic::Location>
+    str slice_inclusive(usize begin, usize last, L loc = L::caller()) const {
+        if (last == ~usize{0}) [[unlikely]] core::str::traits::str_index_overflow_fail(loc);
+        return slice(begin, last + 1, loc);
+    }
+    template <class L = core::panic::Location>
+    str slice_to_inclusive(usize last, L loc = L::caller()) const {
+        if (last == ~usize{0}) [[unlikely]] core::str::traits::str_index_overflow_fail(loc);
+        return slice_to(last + 1, loc);
     }
 
     // Character iteration (forwards and backwards), characters with their byte offsets, the
@@ -262,14 +279,9 @@ public:
     str trim_end() const;
 
     friend constexpr bool operator==(str a, str b) { return a.view() == b.view(); }
-    friend constexpr ::std::strong_ordering operator<=>(str a, str b) {
-        // Unsigned byte order, which is also code point order for UTF-8.
-        usize n = a.len_ < b.len_ ? a.len_ : b.len_;
-        for (usize i = 0; i < n; ++i) {
-            if (a.byte(i) != b.byte(i)) return a.byte(i) <=> b.byte(i);
-        }
-        return a.len_ <=> b.len_;
-    }
+    // Unsigned byte order (char_traits<char> compares as unsigned char), which for UTF-8 is code
+    // point order; a proper prefix is less.
+    friend constexpr ::std::strong_ordering operator<=>(str a, str b) { return a.view().compare(b.view()) <=> 0; }
 
 private:
     const char* ptr_ = nullptr;

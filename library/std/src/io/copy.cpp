@@ -1,5 +1,7 @@
 #include "std/src/io/copy.h"
 
+#include "core/src/slice/index.h"
+
 namespace kelp::std::io {
 
 namespace detail {
@@ -29,8 +31,7 @@ Result<u64> generic_copy(Read& reader, Write& writer) {
         if (n == 0) return Ok(written);
         // A reader reporting more than the buffer holds must not send the bytes beyond it.
         if (n > whole.size()) [[unlikely]]
-            core::panicking::detail::panic_usize2("range end index ", n, " out of range for slice of length ",
-                                                  whole.size(), "", Location::caller());
+            core::slice::index::slice_end_index_len_fail(n, whole.size());
         KELP_TRY(writer.write_all(whole.first(n)));
         written += n;
     }

@@ -1,13 +1,12 @@
 #include "std/src/io/streams.h"
 
+#include "core/src/slice/index.h"
 #include "core/src/str/converts.h"
 #include "std/src/sys/unix/memchr.h"
 
 namespace kelp::std::io {
 
 namespace {
-
-using core::panicking::detail::panic_usize2;
 
 // Sets the vector's length to `len` when it ends, on every path: the read loop exposes spare
 // capacity to the reader but never leaves unread bytes inside the length.
@@ -20,10 +19,8 @@ struct Guard {
 bool interrupted(const Error& e) { return e.kind() == ErrorKind::Interrupted; }
 
 template <class Span>
-Span skip(Span s, usize n, Location loc = Location::caller()) {
-    if (n > s.size()) [[unlikely]]
-        panic_usize2("range start index ", n, " out of range for slice of length ", s.size(), "", loc);
-    return s.subspan(n);
+Span skip(Span s, usize n) {
+    return core::slice::slice_from(s, n);
 }
 
 // Runs `fill` on the string's bytes and keeps what it appended only when that is valid UTF-8.

@@ -6,6 +6,7 @@
 
 #include "alloc/src/boxed/boxed.h"
 #include "core/src/fmt/builders.h"
+#include "core/src/slice/index.h"
 #include "std/src/io/streams.h"
 
 namespace kelp::std::io::buffered {
@@ -15,9 +16,7 @@ namespace detail {
 // Checks that a stream reported at most the `len` bytes it was offered; panics with "range end
 // index {n} out of range for slice of length {len}" otherwise, before any bounds move.
 inline void check_claim(usize n, usize len, Location loc = Location::caller()) {
-    if (n > len) [[unlikely]]
-        core::panicking::detail::panic_usize2("range end index ", n, " out of range for slice of length ", len, "",
-                                              loc);
+    if (n > len) [[unlikely]] core::slice::index::slice_end_index_len_fail(n, len, loc);
 }
 
 // The state of a `BufReader` without its reader: a fixed buffer whose bytes pos..cap are read
