@@ -122,3 +122,21 @@ TEST(SliceCmp, AgreesWithLexicographicalCompare) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SliceSplit, PiecesBetweenMatchesAndDebugForm) {
+    const u8 data[] = {1, 0, 2, 3, 0};
+    auto it = slice::split(data, [](u8 b) { return b == 0; });
+    EXPECT_EQ(KELP_FORMAT("{:?}", it), str("Split { v: [1, 0, 2, 3, 0], finished: false }"));
+    std::vector<std::vector<u8>> pieces;
+    while (auto p = it.next()) pieces.emplace_back(p->begin(), p->end());
+    EXPECT_EQ(pieces, (std::vector<std::vector<u8>>{{1}, {2, 3}, {}}));
+    EXPECT_EQ(KELP_FORMAT("{:?}", it), str("Split { v: [], finished: true }"));
+    auto back = slice::split(data, [](u8 b) { return b == 3; });
+    EXPECT_EQ(back.next_back()->size(), 1u);
+    EXPECT_EQ(back.next_back()->size(), 3u);
+    EXPECT_EQ(back.next_back(), None);
+}
+
+}  // namespace

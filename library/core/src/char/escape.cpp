@@ -105,11 +105,13 @@ EscapeDefault escape_default(char_t c) {
     return EscapeDefault::unicode(c);
 }
 
-EscapeDebug escape_debug(char_t c) {
+EscapeDebug escape_debug(char_t c) { return escape_debug_ext(c, true); }
+
+EscapeDebug escape_debug_ext(char_t c, bool escape_grapheme_extended) {
     if (char_t e = backslash_escape(c)) return EscapeDebug(EscapeDefault::backslash(e));
     // No grapheme extender lies below U+0300, and ASCII graphic characters are printable.
     if (c >= 0x20 && c <= 0x7E) return EscapeDebug(EscapeDefault::printable(c));
-    if (c >= 0x300 && unicode::unicode_data::grapheme_extend::lookup(c))
+    if (escape_grapheme_extended && c >= 0x300 && unicode::unicode_data::grapheme_extend::lookup(c))
         return EscapeDebug(EscapeDefault::unicode(c));
     if (unicode::printable::is_printable(c)) return EscapeDebug(EscapeDefault::printable(c));
     return EscapeDebug(EscapeDefault::unicode(c));

@@ -105,5 +105,8 @@ KELP_API EscapeDefault escape_default(char_t c);
 // \t \r \n \\ \' \" for those characters, \u{...} for grapheme extenders and non-printable
 // characters, all else as itself.
 KELP_API EscapeDebug escape_debug(char_t c);
+// As `escape_debug`, with the grapheme-extender test only when `escape_grapheme_extended` (the
+// escaped form of a text applies it to its first character alone).
+KELP_API EscapeDebug escape_debug_ext(char_t c, bool escape_grapheme_extended);
 
 }  // namespace kelp::core::char_

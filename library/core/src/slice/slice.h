@@ -1,5 +1,5 @@
-// Slices of any element type: byte search, range indexing with its panics, comparison, copying
-// and filling, and the unstable sorts. They take any contiguous range (`::std::span`, `Vec`,
+// Slices of any element type: byte search, range indexing with its panics, comparison, copying,
+// filling and splitting, and the unstable sorts. They take any contiguous range (`::std::span`, `Vec`,
 // arrays, `::std::vector`).
 #pragma once
 
@@ -11,6 +11,7 @@
 #include "core/src/slice/cmp.h"
 #include "core/src/slice/copy.h"
 #include "core/src/slice/index.h"
+#include "core/src/slice/iter.h"
 #include "core/src/slice/memchr.h"
 #include "core/src/slice/sort.h"
 

@@ -1,10 +1,13 @@
-// Iterators over text: characters (both directions), characters with byte offsets, and UTF-16
-// units. Each has `next()` returning an `Option` and can be used in a range-for loop.
+// Iterators over text: characters (both directions), characters with byte offsets, bytes and
+// UTF-16 units. Each has `next()` returning an `Option` and can be used in a range-for loop.
 #pragma once
 
+#include <span>
 #include <utility>
 
 #include "core/src/iter/iter.h"
+#include "core/src/fmt/formatter.h"
+#include "core/src/fmt/traits.h"
 #include "core/src/str/validations.h"
 
 namespace kelp::core::str::iter {
@@ -57,6 +60,27 @@ private:
     Chars chars_;
 };
 
+// The bytes of a text, from either end.
+class Bytes : public core::iter::RangeFor<Bytes> {
+public:
+    explicit Bytes(::kelp::str s) : p_(s.as_ptr()), end_(s.as_ptr() + s.len()) {}
+    Option<u8> next() {
+        if (p_ == end_) return {};
+        return *p_++;
+    }
+    Option<u8> next_back() {
+        if (p_ == end_) return {};
+        return *--end_;
+    }
+    usize len() const { return static_cast<usize>(end_ - p_); }
+    // The bytes not yet iterated.
+    ::std::span<const u8> as_slice() const { return {p_, len()}; }
+
+private:
+    const u8* p_;
+    const u8* end_;
+};
+
 // The UTF-16 units of a text; a character above U+FFFF gives a surrogate pair, high unit first.
 class EncodeUtf16 : public core::iter::RangeFor<EncodeUtf16> {
 public:
@@ -86,6 +110,30 @@ private:
 namespace kelp {
 inline core::str::iter::Chars str::chars() const { return core::str::iter::Chars(*this); }
 inline core::str::iter::CharIndices str::char_indices() const { return core::str::iter::CharIndices(*this); }
+inline core::str::iter::Bytes str::bytes() const { return core::str::iter::Bytes(*this); }
 inline core::str::iter::EncodeUtf16 str::encode_utf16() const { return core::str::iter::EncodeUtf16(*this); }
 inline usize str::char_count() const { return core::str::validations::count_chars(as_ptr(), len()); }
 }  // namespace kelp
+
+namespace kelp::core::fmt {
+// Chars(['a', 'b']): the characters not yet iterated.
+template <>
+struct Debug<str::iter::Chars> {
+    KELP_API static Result fmt(const str::iter::Chars& it, Formatter& f);
+};
+// CharIndices { front_offset: 0, iter: Chars([..]) }.
+template <>
+struct Debug<str::iter::CharIndices> {
+    KELP_API static Result fmt(const str::iter::CharIndices& it, Formatter& f);
+};
+// Bytes(Iter([97, 98])): the bytes not yet iterated.
+template <>
+struct Debug<str::iter::Bytes> {
+    KELP_API static Result fmt(const str::iter::Bytes& it, Formatter& f);
+};
+// "EncodeUtf16 { .. }" through `pad`.
+template <>
+struct Debug<str::iter::EncodeUtf16> {
+    KELP_API static Result fmt(const str::iter::EncodeUtf16& it, Formatter& f);
+};
+}  // namespace kelp::core::fmt

@@ -423,3 +423,62 @@ Option<ByteRange> CharSearcher::next_match_back() {
 }
 
 }  // namespace kelp::core::str::pattern
+
+namespace kelp::core::fmt {
+
+Result Debug<str::pattern::EmptyNeedle>::fmt(const str::pattern::EmptyNeedle& e, Formatter& f) {
+    return DebugStruct(f, "EmptyNeedle")
+        .field("position", e.position)
+        .field("end", e.end)
+        .field("is_match_fw", e.is_match_fw)
+        .field("is_match_bw", e.is_match_bw)
+        .field("is_finished", e.is_finished)
+        .finish();
+}
+
+Result Debug<str::pattern::TwoWaySearcher>::fmt(const str::pattern::TwoWaySearcher& s, Formatter& f) {
+    return DebugStruct(f, "TwoWaySearcher")
+        .field("crit_pos", s.crit_pos)
+        .field("crit_pos_back", s.crit_pos_back)
+        .field("period", s.period)
+        .field("byteset", s.byteset)
+        .field("position", s.position)
+        .field("end", s.end)
+        .field("memory", s.memory)
+        .field("memory_back", s.memory_back)
+        .finish();
+}
+
+Result Debug<str::pattern::StrSearcher>::fmt(const str::pattern::StrSearcher& s, Formatter& f) {
+    struct State {
+        const str::pattern::StrSearcher& s;
+    };
+    struct ShowState {
+        static Result fmt(const void* p, Formatter& f) {
+            const auto& st = static_cast<const State*>(p)->s;
+            if (st.is_empty_needle()) return DebugTuple(f, "Empty").field(st.empty_needle()).finish();
+            return DebugTuple(f, "TwoWay").field(st.two_way()).finish();
+        }
+    };
+    State state{s};
+    return DebugStruct(f, "StrSearcher")
+        .field("haystack", s.haystack())
+        .field("needle", s.needle())
+        .field_dyn("searcher", detail::DebugValue{&state, &ShowState::fmt})
+        .finish();
+}
+
+Result Debug<str::pattern::CharSearcher>::fmt(const str::pattern::CharSearcher& s, Formatter& f) {
+    u8 encoded[4] = {};
+    for (usize i = 0; i < s.utf8_size(); ++i) encoded[i] = s.utf8_encoded()[i];
+    return DebugStruct(f, "CharSearcher")
+        .field("haystack", s.haystack())
+        .field("finger", s.finger())
+        .field("finger_back", s.finger_back())
+        .field("needle", s.needle())
+        .field("utf8_size", s.utf8_size())
+        .field("utf8_encoded", encoded)
+        .finish();
+}
+
+}  // namespace kelp::core::fmt

@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "core/src/char/encode.h"
+#include "core/src/fmt/builders.h"
+#include "core/src/fmt/debug.h"
+#include "core/src/fmt/num.h"
 #include "core/src/option/option.h"
 #include "core/src/slice/memchr.h"
 #include "core/src/str/iter.h"
@@ -127,7 +130,7 @@ private:
 class KELP_API CharSearcher {
 public:
     CharSearcher(::kelp::str haystack, char32_t needle)
-        : haystack_(haystack), finger_(0), finger_back_(haystack.len()), needle_(needle),
+        : haystack_(haystack), finger_(0), finger_back_(haystack.len()), needle_(needle), utf8_encoded_{},
           utf8_size_(static_cast<u8>(char_::encode_utf8_raw(needle, utf8_encoded_))) {}
 
     ::kelp::str haystack() const { return haystack_; }
@@ -285,3 +288,56 @@ struct SearcherOf<P> {
 };
 
 }  // namespace kelp::core::str::pattern
+
+namespace kelp::core::fmt {
+// The searchers as structures of their fields; a text searcher shows its state as
+// Empty(EmptyNeedle { .. }) or TwoWay(TwoWaySearcher { .. }). A predicate is not shown.
+template <>
+struct Debug<str::pattern::EmptyNeedle> {
+    KELP_API static Result fmt(const str::pattern::EmptyNeedle& e, Formatter& f);
+};
+template <>
+struct Debug<str::pattern::TwoWaySearcher> {
+    KELP_API static Result fmt(const str::pattern::TwoWaySearcher& s, Formatter& f);
+};
+template <>
+struct Debug<str::pattern::StrSearcher> {
+    KELP_API static Result fmt(const str::pattern::StrSearcher& s, Formatter& f);
+};
+template <>
+struct Debug<str::pattern::CharSearcher> {
+    KELP_API static Result fmt(const str::pattern::CharSearcher& s, Formatter& f);
+};
+// The set as a list of characters.
+template <>
+struct Debug<str::pattern::detail::CharSet> {
+    static Result fmt(const str::pattern::detail::CharSet& s, Formatter& f) { return DebugList(f).entries(s.chars).finish(); }
+};
+template <class F>
+struct Debug<str::pattern::MultiCharEqSearcher<F>> {
+    static Result fmt(const str::pattern::MultiCharEqSearcher<F>& s, Formatter& f) {
+        return DebugStruct(f, "MultiCharEqSearcher")
+            .field("char_eq", s.char_eq())
+            .field("haystack", s.haystack())
+            .field("char_indices", s.char_indices())
+            .finish();
+    }
+};
+template <>
+struct Debug<str::pattern::CharSliceSearcher> {
+    static Result fmt(const str::pattern::CharSliceSearcher& s, Formatter& f) {
+        return DebugTuple(f, "CharSliceSearcher")
+            .field(static_cast<const str::pattern::MultiCharEqSearcher<str::pattern::detail::CharSet>&>(s))
+            .finish();
+    }
+};
+template <class F>
+struct Debug<str::pattern::CharPredicateSearcher<F>> {
+    static Result fmt(const str::pattern::CharPredicateSearcher<F>& s, Formatter& f) {
+        return DebugStruct(f, "CharPredicateSearcher")
+            .field("haystack", s.haystack())
+            .field("char_indices", s.char_indices())
+            .finish_non_exhaustive();
+    }
+};
+}  // namespace kelp::core::fmt

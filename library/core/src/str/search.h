@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/src/char/methods.h"
+#include "core/src/fmt/num.h"
 #include "core/src/str/pattern.h"
 
 namespace kelp::core::str::iter {
@@ -203,7 +204,186 @@ class RMatchIndices : public detail::MatchesOf<RMatchIndices<S>, S, true, true> 
     using detail::MatchesOf<RMatchIndices<S>, S, true, true>::MatchesOf;
 };
 
+// The lines of a text: the pieces ended by "\n", without it and without a "\r" just before it;
+// a last piece without a line feed is a line as it is, an empty one is none.
+class Lines : public core::iter::RangeFor<Lines> {
+public:
+    explicit Lines(::kelp::str s) : inner_(pattern::CharSearcher(s, U'\n')) {}
+    Option<::kelp::str> next() { return strip(inner_.next()); }
+    Option<::kelp::str> next_back() { return strip(inner_.next_back()); }
+    const SplitTerminator<pattern::CharSearcher>& inner() const { return inner_; }
+
+private:
+    Option<::kelp::str> strip(Option<::kelp::str> line) const {
+        if (line.is_none()) return line;
+        ::kelp::str text = inner_.internal().matcher.haystack();
+        const char* end = line->data() + line->len();
+        // Only a line ended by a line feed loses a carriage return.
+        if (end != text.data() + text.len() && !line->is_empty() && line->byte(line->len() - 1) == '\r')
+            return ::kelp::str::from_utf8_unchecked(line->data(), line->len() - 1);
+        return line;
+    }
+    SplitTerminator<pattern::CharSearcher> inner_;
+};
+
+// The same lines (kept for programs that use the older name).
+class LinesAny : public core::iter::RangeFor<LinesAny> {
+public:
+    explicit LinesAny(::kelp::str s) : inner_(s) {}
+    Option<::kelp::str> next() { return inner_.next(); }
+    Option<::kelp::str> next_back() { return inner_.next_back(); }
+    const Lines& inner() const { return inner_; }
+
+private:
+    Lines inner_;
+};
+
+namespace detail {
+struct IsAsciiWhitespace {
+    bool operator()(char32_t c) const { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r'; }
+};
+struct IsUnicodeWhitespace {
+    bool operator()(char32_t c) const { return char_::is_whitespace(c); }
+};
+// The non-empty pieces between characters that `Ws` accepts.
+template <class It, class Ws>
+class WhitespaceSplit : public core::iter::RangeFor<It> {
+public:
+    using Inner = Split<pattern::CharPredicateSearcher<Ws>>;
+    explicit WhitespaceSplit(::kelp::str s) : inner(pattern::CharPredicateSearcher<Ws>(s, Ws{})) {}
+    Option<::kelp::str> next() {
+        for (;;) {
+            Option<::kelp::str> p = inner.next();
+            if (p.is_none() || !p->is_empty()) return p;
+        }
+    }
+    Option<::kelp::str> next_back() {
+        for (;;) {
+            Option<::kelp::str> p = inner.next_back();
+            if (p.is_none() || !p->is_empty()) return p;
+        }
+    }
+    Inner inner;
+};
+}  // namespace detail
+
+// The pieces between runs of White_Space characters, never empty.
+class SplitWhitespace : public detail::WhitespaceSplit<SplitWhitespace, detail::IsUnicodeWhitespace> {
+    using WhitespaceSplit::WhitespaceSplit;
+};
+// The pieces between runs of ASCII whitespace (space, tab, line feed, form feed, carriage return).
+class SplitAsciiWhitespace : public detail::WhitespaceSplit<SplitAsciiWhitespace, detail::IsAsciiWhitespace> {
+    using WhitespaceSplit::WhitespaceSplit;
+};
+
 }  // namespace kelp::core::str::iter
+
+namespace kelp {
+inline core::str::iter::Lines str::lines() const { return core::str::iter::Lines(*this); }
+inline core::str::iter::LinesAny str::lines_any() const { return core::str::iter::LinesAny(*this); }
+inline core::str::iter::SplitWhitespace str::split_whitespace() const { return core::str::iter::SplitWhitespace(*this); }
+inline core::str::iter::SplitAsciiWhitespace str::split_ascii_whitespace() const {
+    return core::str::iter::SplitAsciiWhitespace(*this);
+}
+}  // namespace kelp
+
+namespace kelp::core::fmt {
+// SplitInternal { start, end, matcher, allow_trailing_empty, finished }, wrapped by each
+// splitting iterator as a tuple named after it (SplitN and RSplitN as { iter, count }); the
+// match iterators wrap their searcher.
+template <class S>
+struct Debug<str::iter::SplitInternal<S>> {
+    static Result fmt(const str::iter::SplitInternal<S>& s, Formatter& f) {
+        return DebugStruct(f, "SplitInternal")
+            .field("start", s.start)
+            .field("end", s.end)
+            .field("matcher", s.matcher)
+            .field("allow_trailing_empty", s.allow_trailing_empty)
+            .field("finished", s.finished)
+            .finish();
+    }
+};
+namespace detail {
+template <template <class> class It>
+struct IterName;
+template <>
+struct IterName<str::iter::Split> {
+    static constexpr ::kelp::str name = "Split";
+};
+template <>
+struct IterName<str::iter::RSplit> {
+    static constexpr ::kelp::str name = "RSplit";
+};
+template <>
+struct IterName<str::iter::SplitTerminator> {
+    static constexpr ::kelp::str name = "SplitTerminator";
+};
+template <>
+struct IterName<str::iter::RSplitTerminator> {
+    static constexpr ::kelp::str name = "RSplitTerminator";
+};
+template <>
+struct IterName<str::iter::SplitN> {
+    static constexpr ::kelp::str name = "SplitN";
+};
+template <>
+struct IterName<str::iter::RSplitN> {
+    static constexpr ::kelp::str name = "RSplitN";
+};
+template <>
+struct IterName<str::iter::Matches> {
+    static constexpr ::kelp::str name = "Matches";
+};
+template <>
+struct IterName<str::iter::RMatches> {
+    static constexpr ::kelp::str name = "RMatches";
+};
+template <>
+struct IterName<str::iter::MatchIndices> {
+    static constexpr ::kelp::str name = "MatchIndices";
+};
+template <>
+struct IterName<str::iter::RMatchIndices> {
+    static constexpr ::kelp::str name = "RMatchIndices";
+};
+}  // namespace detail
+template <template <class> class It, class S>
+    requires requires { detail::IterName<It>::name; }
+struct Debug<It<S>> {
+    static Result fmt(const It<S>& it, Formatter& f) {
+        constexpr ::kelp::str name = detail::IterName<It>::name;
+        if constexpr (requires { it.count(); })
+            return DebugStruct(f, name).field("iter", it.internal()).field("count", it.count()).finish();
+        else if constexpr (requires { it.internal(); })
+            return DebugTuple(f, name).field(it.internal()).finish();
+        else
+            return DebugTuple(f, name).field(it.matcher()).finish();
+    }
+};
+// Lines(SplitTerminator(..)), LinesAny(Lines(..)), SplitWhitespace { inner: Split(..) }.
+template <>
+struct Debug<str::iter::Lines> {
+    static Result fmt(const str::iter::Lines& it, Formatter& f) { return DebugTuple(f, "Lines").field(it.inner()).finish(); }
+};
+template <>
+struct Debug<str::iter::LinesAny> {
+    static Result fmt(const str::iter::LinesAny& it, Formatter& f) {
+        return DebugTuple(f, "LinesAny").field(it.inner()).finish();
+    }
+};
+template <>
+struct Debug<str::iter::SplitWhitespace> {
+    static Result fmt(const str::iter::SplitWhitespace& it, Formatter& f) {
+        return DebugStruct(f, "SplitWhitespace").field("inner", it.inner).finish();
+    }
+};
+template <>
+struct Debug<str::iter::SplitAsciiWhitespace> {
+    static Result fmt(const str::iter::SplitAsciiWhitespace& it, Formatter& f) {
+        return DebugStruct(f, "SplitAsciiWhitespace").field("inner", it.inner).finish();
+    }
+};
+}  // namespace kelp::core::fmt
 
 namespace kelp::core::str::pattern::detail {
 
@@ -298,9 +478,7 @@ inline bool char_suffix(::kelp::str text, char32_t c) {
     return text.len() >= n && ::std::memcmp(text.data() + text.len() - n, buf, n) == 0;
 }
 
-struct IsWhitespace {
-    bool operator()(char32_t c) const { return char_::is_whitespace(c); }
-};
+
 
 }  // namespace kelp::core::str::pattern::detail
 
@@ -496,8 +674,8 @@ template <core::str::pattern::CharPattern P>
 Option<str> str::strip_suffix(const P& pat) const {
     return core::str::pattern::detail::strip_suffix_with(core::str::pattern::detail::searcher(*this, pat));
 }
-inline str str::trim() const { return trim_matches(core::str::pattern::detail::IsWhitespace{}); }
-inline str str::trim_start() const { return trim_start_matches(core::str::pattern::detail::IsWhitespace{}); }
-inline str str::trim_end() const { return trim_end_matches(core::str::pattern::detail::IsWhitespace{}); }
+inline str str::trim() const { return trim_matches(core::str::iter::detail::IsUnicodeWhitespace{}); }
+inline str str::trim_start() const { return trim_start_matches(core::str::iter::detail::IsUnicodeWhitespace{}); }
+inline str str::trim_end() const { return trim_end_matches(core::str::iter::detail::IsUnicodeWhitespace{}); }
 
 }  // namespace kelp

@@ -76,7 +76,15 @@ namespace traits {
 namespace iter {
 class Chars;
 class CharIndices;
+class Bytes;
 class EncodeUtf16;
+class EscapeDebug;
+class EscapeDefault;
+class EscapeUnicode;
+class Lines;
+class LinesAny;
+class SplitWhitespace;
+class SplitAsciiWhitespace;
 template <class S>
 class Split;
 template <class S>
@@ -184,8 +192,24 @@ public:
     // character count and the UTF-16 units of the text. Defined in "core/src/str/iter.h".
     core::str::iter::Chars chars() const;
     core::str::iter::CharIndices char_indices() const;
+    core::str::iter::Bytes bytes() const;
     core::str::iter::EncodeUtf16 encode_utf16() const;
     usize char_count() const;
+
+    // The escaped forms, defined in "core/src/str/escape.h": as debug output shows the text
+    // (without quotes; only the first character gets the grapheme-extender test), with every
+    // non-ASCII or unprintable character as \u{..}, and with every character as \u{..}.
+    core::str::iter::EscapeDebug escape_debug() const;
+    core::str::iter::EscapeDefault escape_default() const;
+    core::str::iter::EscapeUnicode escape_unicode() const;
+
+    // The lines, without their "\n" or "\r\n" (a final line feed makes no empty last line), and
+    // the pieces between runs of White_Space (ASCII whitespace) characters; in
+    // "core/src/str/search.h".
+    core::str::iter::Lines lines() const;
+    core::str::iter::LinesAny lines_any() const;
+    core::str::iter::SplitWhitespace split_whitespace() const;
+    core::str::iter::SplitAsciiWhitespace split_ascii_whitespace() const;
 
     // Pattern operations, defined in "core/src/str/iter.h". Each takes a text (the `str`
     // overload) or a character pattern (see `core::str::pattern::CharPattern`). Text patterns
