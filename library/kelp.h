@@ -21,6 +21,7 @@
 #include "alloc/src/collections/collections.h"
 #include "alloc/src/fmt/fmt.h"
 #include "alloc/src/raw_vec/raw_vec.h"
+#include "alloc/src/slice/owned.h"
 #include "alloc/src/slice/slice.h"
 #include "alloc/src/str/str.h"
 #include "alloc/src/string/string.h"
@@ -60,6 +61,7 @@ using ::kelp::Arc;
 using ::kelp::Box;
 using ::kelp::BTreeMap;
 using ::kelp::BoxFn;
+using ::kelp::BoxStr;
 using ::kelp::Cell;
 using ::kelp::char_t;
 using ::kelp::Cow;

@@ -1,5 +1,6 @@
 // Slice operations that need a heap: the stable sorts, beside the unstable ones of the core
-// layer. They take any contiguous range of mutable elements.
+// layer. They take any contiguous range of mutable elements. (`repeat` and `clone_into`, which
+// build vectors, are in "alloc/src/slice/owned.h": Vec itself includes this header.)
 #pragma once
 
 #include "alloc/src/slice/sort.h"

@@ -1,7 +1,8 @@
 // Operations on text that produce new, owned strings: lower- and upper-casing, replacing
-// matches of a pattern.
+// matches of a pattern, repetition, and copying into an existing string.
 #pragma once
 
+#include "alloc/src/slice/owned.h"
 #include "alloc/src/string/string.h"
 #include "core/src/str/search.h"
 #include "core/src/str/str_type.h"
@@ -39,6 +40,19 @@ KELP_API String replacen(::kelp::str s, ::kelp::str from, ::kelp::str to, usize 
 template <core::str::pattern::CharPattern P>
 String replacen(::kelp::str s, const P& from, ::kelp::str to, usize count) {
     return detail::replace_matches(core::str::pattern::detail::searcher(s, from), to, count);
+}
+
+// The text `n` times over, with capacity equal to its length; panics with "capacity overflow"
+// before allocating when length × n overflows.
+inline String repeat(::kelp::str s, usize n, Location loc = Location::caller()) {
+    return String::from_utf8_unchecked(slice::repeat(s.as_bytes(), n, loc));
+}
+// Makes `target` a copy of the text, reusing its buffer (see `slice::clone_into`); the target
+// is an empty string while that runs, and the text may be a view of it.
+inline void clone_into(::kelp::str s, String& target) {
+    Vec<u8> bytes = ::std::move(target).into_bytes();
+    slice::clone_into(s.as_bytes(), bytes);
+    target = String::from_utf8_unchecked(::std::move(bytes));
 }
 
 // The text with every character lower-cased; a capital sigma at the end of a word becomes the

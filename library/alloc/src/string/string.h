@@ -1,12 +1,17 @@
 // `String`: an owned, growable UTF-8 text, stored as a `Vec<u8>`.
 #pragma once
 
+#include <tuple>
+
 #include "alloc/src/borrow/borrow.h"
+#include "alloc/src/boxed/boxed_str.h"
 #include "alloc/src/vec/vec.h"
 #include "core/src/char/encode.h"
 #include "core/src/fmt/formatter.h"
 #include "core/src/fmt/traits.h"
+#include "core/src/slice/index.h"
 #include "core/src/str/error.h"
+#include "core/src/str/iter.h"
 #include "core/src/str/str_type.h"
 #include "core/src/str/validations.h"
 
@@ -14,7 +19,27 @@ namespace kelp::alloc::string {
 
 namespace detail {
 [[noreturn]] KELP_API void truncate_not_boundary(Location loc);
+// "assertion failed: self.is_char_boundary({what})"
+[[noreturn]] KELP_API void not_char_boundary(::kelp::str what, Location loc);
+// "cannot remove a char from the end of a string"
+[[noreturn]] KELP_API void remove_at_end(Location loc);
 }  // namespace detail
+
+class Drain;
+class String;
+}  // namespace kelp::alloc::string
+
+// Declared before `String`, whose conversions take a `Cow<str>`.
+namespace kelp::alloc::borrow {
+template <>
+struct ToOwned<::kelp::str> {
+    using Owned = string::String;
+    static string::String to_owned(::kelp::str s);
+    static ::kelp::str borrow(const string::String& s);
+};
+}  // namespace kelp::alloc::borrow
+
+namespace kelp::alloc::string {
 
 // The error of `String::from_utf8`: the rejected bytes, returned to the caller, and why they
 // were rejected.
@@ -76,7 +101,30 @@ public:
     String& operator=(String&&) noexcept(false) = default;
     String(const String&) = delete;
     String& operator=(const String&) = delete;
+    // A copy with capacity equal to the length.
     String clone() const { return from(as_str()); }
+    // Makes this string a copy of `source`, reusing its buffer: cut to the source's length (at
+    // the byte level), the common part overwritten, the rest appended. Capacity is kept unless
+    // the source is longer. Copying a string into itself changes nothing.
+    KELP_API void clone_from(const String& source);
+
+    // Takes over the box's block: capacity equals length.
+    static String from(BoxStr text);
+    // An owned value as it is (its capacity kept); a borrowed one copied at exactly its length.
+    static String from(borrow::Cow<::kelp::str> text);
+    // The text in a block of exactly its length: the buffer is shrunk first (an empty string
+    // frees it).
+    KELP_API BoxStr into_boxed_str() &&;
+    // (pointer, length, capacity); the caller becomes responsible for the block.
+    ::std::tuple<u8*, usize, usize> into_raw_parts() && {
+        usize len, cap;
+        u8* p = vec_.leak_raw(len, cap);
+        return {p, len, cap};
+    }
+    // Adopts a block from `into_raw_parts` (or of the same layout) holding valid UTF-8.
+    static String from_raw_parts(u8* ptr, usize len, usize capacity) {
+        return String(Vec<u8>::from_raw_parts(ptr, len, capacity));
+    }
 
     usize len() const { return vec_.len(); }
     bool is_empty() const { return vec_.is_empty(); }
@@ -154,6 +202,65 @@ public:
         }
     }
     void clear() { vec_.clear(); }
+
+    // Inserts the character (or the text, which may be a view of this string) at byte `idx`,
+    // moving what follows up. Panics with "assertion failed: self.is_char_boundary(idx)" when
+    // idx is not a character boundary (or is beyond the length).
+    void insert(usize idx, char32_t c, Location loc = Location::caller()) {
+        if (!is_char_boundary(idx)) detail::not_char_boundary("idx", loc);
+        u8 buf[4];
+        insert_bytes(idx, {buf, core::char_::encode_utf8_raw(c, buf)});
+    }
+    void insert_str(usize idx, ::kelp::str s, Location loc = Location::caller()) {
+        if (!is_char_boundary(idx)) detail::not_char_boundary("idx", loc);
+        insert_bytes(idx, s.as_bytes());
+    }
+    // Removes and returns the character that starts at byte `idx`. Panics with "cannot remove a
+    // char from the end of a string" when idx is the length, and as text slicing does when idx
+    // is beyond it or inside a character.
+    KELP_API char32_t remove(usize idx, Location loc = Location::caller());
+    // Keeps the characters for which keep(c) is true, in order. If `keep` panics, the characters
+    // not yet looked at stay, closed up behind the kept ones.
+    template <class F>
+    void retain(F&& keep) {
+        struct Compact {
+            Vec<u8>& v;
+            usize len;
+            usize read = 0;     // next byte to look at
+            usize removed = 0;  // bytes dropped so far
+            ~Compact() {
+                u8* p = v.data();
+                if (removed != 0 && read < len) ::std::memmove(p + read - removed, p + read, len - read);
+                v.set_len(len - removed);
+            }
+        } c{vec_, vec_.len()};
+        u8* p = vec_.data();
+        while (c.read < c.len) {
+            const u8* at = p + c.read;
+            char32_t ch = core::str::validations::next_code_point(at);
+            usize w = static_cast<usize>(at - (p + c.read));
+            if (!keep(ch)) {
+                c.removed += w;
+            } else if (c.removed != 0) {
+                ::std::memmove(p + c.read - c.removed, p + c.read, w);
+            }
+            c.read += w;
+        }
+    }
+    // A draining view of bytes [start, end): yields their characters and removes them when it is
+    // dropped. Panics with the slice range failures first, then with "assertion failed:
+    // self.is_char_boundary(start)" or "(end)". The string must outlive the view and must not be
+    // used while it lives.
+    Drain drain(usize start, usize end, Location loc = Location::caller());
+    KELP_API Drain drain(core::slice::index::Bound start, core::slice::index::Bound end,
+                         Location loc = Location::caller());
+    // Replaces bytes [start, end) with the text (which may be a view of this string); panics as
+    // `drain`.
+    KELP_API void replace_range(usize start, usize end, ::kelp::str with, Location loc = Location::caller());
+    // Moves bytes [at, len) into a new string (of exactly that capacity). Panics with "assertion
+    // failed: self.is_char_boundary(at)".
+    KELP_API String split_off(usize at, Location loc = Location::caller());
+
     void reserve(usize additional) { vec_.reserve(additional); }
     void reserve_exact(usize additional) { vec_.reserve_exact(additional); }
     Result<Unit, TryReserveError> try_reserve(usize additional) { return vec_.try_reserve(additional); }
@@ -167,21 +274,79 @@ public:
 
 private:
     explicit String(Vec<u8> v) : vec_(::std::move(v)) {}
+    // Inserts bytes at idx, a character boundary not beyond the length: reserves (amortised
+    // growth), moves the tail up, copies the bytes in. The bytes may be a view of this string.
+    KELP_API void insert_bytes(usize idx, ::std::span<const u8> bytes);
+    friend class Drain;
     Vec<u8> vec_;
 };
+
+// The characters of a byte range of a string, removed from it when the view is dropped (only if
+// start <= end <= the string's length then). Holds a pointer to the string, which must outlive
+// the view and must not be used while it lives. A moved-from view removes nothing.
+class Drain : public core::str::iter::RangeFor<Drain> {
+public:
+    Drain(String& s, usize start, usize end)
+        : string_(&s), start_(start), end_(end),
+          iter_(::kelp::str::from_utf8_unchecked(s.as_ptr() + start, end - start)) {}
+    Drain(Drain&& o) noexcept
+        : string_(::std::exchange(o.string_, nullptr)), start_(o.start_), end_(o.end_), iter_(o.iter_) {}
+    Drain& operator=(Drain&&) = delete;
+    Drain(const Drain&) = delete;
+    ~Drain() {
+        if (string_ == nullptr) return;
+        Vec<u8>& v = string_->vec_;
+        usize len = v.len();
+        if (start_ <= end_ && end_ <= len) {
+            if (end_ != len) ::std::memmove(v.data() + start_, v.data() + end_, len - end_);
+            v.set_len(start_ + (len - end_));
+        }
+    }
+
+    // The part of the range not yet yielded.
+    ::kelp::str as_str() const { return iter_.as_str(); }
+    Option<char32_t> next() { return iter_.next(); }
+    Option<char32_t> next_back() { return iter_.next_back(); }
+    // ((remaining bytes + 3) / 4, remaining bytes).
+    ::std::pair<usize, Option<usize>> size_hint() const {
+        usize n = iter_.as_str().len();
+        return {(n + 3) / 4, Some(n)};
+    }
+
+private:
+    String* string_;
+    usize start_;
+    usize end_;
+    core::str::iter::Chars iter_;
+};
+
+inline Drain String::drain(usize start, usize end, Location loc) {
+    return drain(core::slice::index::Bound::Included(start), core::slice::index::Bound::Excluded(end), loc);
+}
 
 }  // namespace kelp::alloc::string
 
 namespace kelp::alloc::borrow {
-template <>
-struct ToOwned<::kelp::str> {
-    using Owned = string::String;
-    static string::String to_owned(::kelp::str s) { return string::String::from(s); }
-    static ::kelp::str borrow(const string::String& s) { return s.as_str(); }
-};
+inline string::String ToOwned<::kelp::str>::to_owned(::kelp::str s) { return string::String::from(s); }
+inline ::kelp::str ToOwned<::kelp::str>::borrow(const string::String& s) { return s.as_str(); }
 }  // namespace kelp::alloc::borrow
 
+namespace kelp::alloc::string {
+inline String String::from(BoxStr text) {
+    usize len;
+    u8* p = ::std::move(text).into_raw(len);
+    if (len == 0) return String();
+    return String(Vec<u8>::from_raw_parts(p, len, len));
+}
+inline String String::from(borrow::Cow<::kelp::str> text) { return ::std::move(text).into_owned(); }
+}  // namespace kelp::alloc::string
+
 namespace kelp::core::fmt {
+// Drain("bc"): the part not yet yielded, quoted and escaped.
+template <>
+struct Debug<::kelp::alloc::string::Drain> {
+    KELP_API static Result fmt(const ::kelp::alloc::string::Drain& d, Formatter& f);
+};
 // As the `Utf8Error`.
 template <>
 struct Display<::kelp::alloc::string::FromUtf8Error> {
