@@ -105,18 +105,14 @@ Drain String::drain(core::slice::index::Bound start, core::slice::index::Bound e
     return Drain(*this, a, b);
 }
 
-void String::replace_range(usize start, usize end, ::kelp::str with, Location loc) {
-    auto [a, b] = core::slice::index::range(core::slice::index::Bound::Included(start),
-                                            core::slice::index::Bound::Excluded(end), len(), loc);
-    if (!is_char_boundary(a)) detail::not_char_boundary("start", loc);
-    if (!is_char_boundary(b)) detail::not_char_boundary("end", loc);
+void String::replace_bytes(usize a, usize b, ::std::span<const u8> with) {
     auto at = reinterpret_cast<uintptr_t>(with.data()), base = reinterpret_cast<uintptr_t>(vec_.as_ptr());
-    if (!with.is_empty() && at >= base && at < base + vec_.capacity()) {
-        String copy = String::from(with);
-        replace_range(a, b, copy.as_str(), loc);
+    if (!with.empty() && at >= base && at < base + vec_.capacity()) {
+        Vec<u8> copy = Vec<u8>::from(with);
+        replace_bytes(a, b, copy.as_slice());
         return;
     }
-    usize len = vec_.len(), n = with.len(), removed = b - a;
+    usize len = vec_.len(), n = with.size(), removed = b - a;
     if (n > removed) vec_.reserve(n - removed);
     u8* p = vec_.data();
     if (n != removed && b != len) ::std::memmove(p + a + n, p + b, len - b);

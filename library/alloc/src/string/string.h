@@ -225,24 +225,45 @@ public:
     void retain(F&& keep) {
         struct Compact {
             Vec<u8>& v;
-            usize len;
-            usize read = 0;     // next byte to look at
-            usize removed = 0;  // bytes dropped so far
+            u8* read;   // next byte to look at
+            u8* write;  // where the next kept byte goes
+            u8* end;
             ~Compact() {
-                u8* p = v.data();
-                if (removed != 0 && read < len) ::std::memmove(p + read - removed, p + read, len - read);
-                v.set_len(len - removed);
+                // On the normal path read == end; while unwinding, the rest is closed up.
+                usize rest = static_cast<usize>(end - read);
+                if (write != read && rest != 0) ::std::memmove(write, read, rest);
+                v.set_len(static_cast<usize>(write - v.data()) + rest);
             }
-        } c{vec_, vec_.len()};
-        u8* p = vec_.data();
-        while (c.read < c.len) {
-            const u8* at = p + c.read;
-            char32_t ch = core::str::validations::next_code_point(at);
-            usize w = static_cast<usize>(at - (p + c.read));
-            if (!keep(ch)) {
-                c.removed += w;
-            } else if (c.removed != 0) {
-                ::std::memmove(p + c.read - c.removed, p + c.read, w);
+        } c{vec_, vec_.data(), vec_.data(), vec_.data() + vec_.len()};
+        while (c.read < c.end) {
+            // ASCII, the common case, eight bytes at a time from one load, without decoding.
+            // `read` moves per byte for the unwinding guard.
+            if (c.end - c.read >= 8) {
+                u64 word;
+                ::std::memcpy(&word, c.read, 8);
+                if ((word & 0x8080808080808080ull) == 0) {
+#pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k) {
+                        u8 a = static_cast<u8>(word >> (8 * k));
+                        if (keep(static_cast<char32_t>(a))) *c.write++ = a;
+                        ++c.read;
+                    }
+                    continue;
+                }
+            }
+            u8 b = *c.read;
+            if (b < 0x80) {
+                if (keep(static_cast<char32_t>(b))) *c.write++ = b;
+                ++c.read;
+                continue;
+            }
+            const u8* next = c.read;
+            char32_t ch = core::str::validations::next_code_point(next);
+            usize w = static_cast<usize>(next - c.read);
+            if (keep(ch)) {
+                if (c.write != c.read)
+                    for (usize k = 0; k < w; ++k) c.write[k] = c.read[k];
+                c.write += w;
             }
             c.read += w;
         }
@@ -256,7 +277,14 @@ public:
                          Location loc = Location::caller());
     // Replaces bytes [start, end) with the text (which may be a view of this string); panics as
     // `drain`.
-    KELP_API void replace_range(usize start, usize end, ::kelp::str with, Location loc = Location::caller());
+    void replace_range(usize start, usize end, ::kelp::str with, Location loc = Location::caller()) {
+        // Checked here, so that the location is built only on the failing paths.
+        if (start > end) core::slice::index::slice_index_order_fail(start, end, loc);
+        if (end > len()) core::slice::index::slice_end_index_len_fail(end, len(), loc);
+        if (!is_char_boundary(start)) detail::not_char_boundary("start", loc);
+        if (!is_char_boundary(end)) detail::not_char_boundary("end", loc);
+        replace_bytes(start, end, with.as_bytes());
+    }
     // Moves bytes [at, len) into a new string (of exactly that capacity). Panics with "assertion
     // failed: self.is_char_boundary(at)".
     KELP_API String split_off(usize at, Location loc = Location::caller());
@@ -277,6 +305,9 @@ private:
     // Inserts bytes at idx, a character boundary not beyond the length: reserves (amortised
     // growth), moves the tail up, copies the bytes in. The bytes may be a view of this string.
     KELP_API void insert_bytes(usize idx, ::std::span<const u8> bytes);
+    // Replaces bytes [a, b), both character boundaries with a <= b <= len, by the bytes (which
+    // may be a view of this string).
+    KELP_API void replace_bytes(usize a, usize b, ::std::span<const u8> bytes);
     friend class Drain;
     Vec<u8> vec_;
 };
