@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstring>
-#include <ranges>
 #include <span>
 #include <type_traits>
 
 #include "alloc/src/raw_vec/raw_vec.h"
 #include "alloc/src/vec/vec.h"
+#include "core/src/slice/contiguous.h"
 #include "core/src/slice/copy.h"
 
 namespace kelp::alloc::slice {
@@ -19,8 +19,8 @@ namespace kelp::alloc::slice {
 // then copies the rest from the front.
 template <class R>
 auto repeat(const R& r, usize n, Location loc = Location::caller()) {
-    using T = ::std::remove_cvref_t<decltype(*::std::ranges::data(r))>;
-    ::std::span<const T> src(::std::ranges::data(r), ::std::ranges::size(r));
+    using T = ::std::remove_cvref_t<decltype(*core::slice::detail::data_of(r))>;
+    ::std::span<const T> src(core::slice::detail::data_of(r), core::slice::detail::size_of(r));
     usize total;
     if (__builtin_mul_overflow(src.size(), n, &total)) raw_vec::detail::capacity_overflow(loc);
     Vec<T> out = Vec<T>::with_capacity(total);
@@ -47,7 +47,7 @@ auto repeat(const R& r, usize n, Location loc = Location::caller()) {
 // view of the target.
 template <class R, class T>
 void clone_into(const R& r, Vec<T>& target) {
-    ::std::span<const T> src(::std::ranges::data(r), ::std::ranges::size(r));
+    ::std::span<const T> src(core::slice::detail::data_of(r), core::slice::detail::size_of(r));
     if (target.len() > src.size()) target.truncate(src.size());
     usize common = target.len();
     core::slice::clone_from_slice(target.as_mut_slice(), src.first(common));

@@ -315,7 +315,7 @@ private:
 // The characters of a byte range of a string, removed from it when the view is dropped (only if
 // start <= end <= the string's length then). Holds a pointer to the string, which must outlive
 // the view and must not be used while it lives. A moved-from view removes nothing.
-class Drain : public core::str::iter::RangeFor<Drain> {
+class Drain : public core::iter::RangeFor<Drain> {
 public:
     Drain(String& s, usize start, usize end)
         : string_(&s), start_(start), end_(end),

@@ -4,19 +4,19 @@
 
 #include <compare>
 #include <cstring>
-#include <ranges>
 #include <span>
 #include <type_traits>
 
 #include "core/src/primitive.h"
+#include "core/src/slice/contiguous.h"
 
 namespace kelp::core::slice {
 
 namespace detail {
 template <class R>
 auto view(const R& r) {
-    using T = ::std::remove_cvref_t<decltype(*::std::ranges::data(r))>;
-    return ::std::span<const T>(::std::ranges::data(r), ::std::ranges::size(r));
+    using T = ::std::remove_cvref_t<decltype(*detail::data_of(r))>;
+    return ::std::span<const T>(detail::data_of(r), detail::size_of(r));
 }
 // Element types whose order is the order of their bytes as unsigned values.
 template <class T>

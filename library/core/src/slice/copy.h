@@ -3,10 +3,10 @@
 
 #include <cstring>
 #include <functional>
-#include <ranges>
 #include <span>
 #include <type_traits>
 
+#include "core/src/slice/contiguous.h"
 #include "core/src/slice/index.h"
 
 namespace kelp::core::slice {
@@ -19,13 +19,13 @@ namespace detail {
 
 template <class R>
 auto mut_view(R& r) {
-    using T = ::std::remove_reference_t<decltype(*::std::ranges::data(r))>;
-    return ::std::span<T>(::std::ranges::data(r), ::std::ranges::size(r));
+    using T = ::std::remove_reference_t<decltype(*detail::data_of(r))>;
+    return ::std::span<T>(detail::data_of(r), detail::size_of(r));
 }
 template <class R>
 auto const_view(const R& r) {
-    using T = ::std::remove_cvref_t<decltype(*::std::ranges::data(r))>;
-    return ::std::span<const T>(::std::ranges::data(r), ::std::ranges::size(r));
+    using T = ::std::remove_cvref_t<decltype(*detail::data_of(r))>;
+    return ::std::span<const T>(detail::data_of(r), detail::size_of(r));
 }
 }  // namespace detail
 

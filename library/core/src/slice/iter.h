@@ -1,13 +1,13 @@
 // Iterators over slices: `Split`, the pieces of a slice between elements that match a predicate.
 #pragma once
 
-#include <ranges>
 #include <span>
 #include <utility>
 
 #include "core/src/fmt/builders.h"
 #include "core/src/fmt/debug.h"
 #include "core/src/fmt/num.h"
+#include "core/src/slice/contiguous.h"
 #include "core/src/str/iter.h"
 
 namespace kelp::core::slice::iter {
@@ -56,8 +56,8 @@ namespace kelp::core::slice {
 // The pieces of any contiguous range between the elements for which `pred(element)` is true.
 template <class R, class P>
 auto split(R&& r, P pred) {
-    using T = ::std::remove_reference_t<decltype(*::std::ranges::data(r))>;
-    return iter::Split<T, P>(::std::span<T>(::std::ranges::data(r), ::std::ranges::size(r)), static_cast<P&&>(pred));
+    using T = ::std::remove_reference_t<decltype(*slice::detail::data_of(r))>;
+    return iter::Split<T, P>(::std::span<T>(slice::detail::data_of(r), slice::detail::size_of(r)), static_cast<P&&>(pred));
 }
 }  // namespace kelp::core::slice
 

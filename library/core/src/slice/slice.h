@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/src/slice/cmp.h"
+#include "core/src/slice/contiguous.h"
 #include "core/src/slice/copy.h"
 #include "core/src/slice/index.h"
 #include "core/src/slice/iter.h"
@@ -18,23 +19,6 @@
 namespace kelp::core::slice {
 
 namespace detail {
-
-// The elements of an array, or of a container with `data()` and `size()` (without <ranges>,
-// which costs more to include than the sorts themselves).
-template <class R>
-auto* data_of(R& r) {
-    if constexpr (::std::is_array_v<R>)
-        return r + 0;
-    else
-        return r.data();
-}
-template <class R>
-usize size_of(R& r) {
-    if constexpr (::std::is_array_v<R>)
-        return ::std::extent_v<R>;
-    else
-        return static_cast<usize>(r.size());
-}
 
 template <class R>
 concept MutableContiguous =

@@ -64,8 +64,8 @@ public:
     explicit EscapeIter(::kelp::str s) : inner(s) {}
     Option<char32_t> next() { return inner.next(); }
     ::std::pair<usize, Option<usize>> size_hint() const { return inner.size_hint(); }
-    detail::IterCursor<Inner> begin() { return detail::IterCursor<Inner>(inner); }
-    detail::IterEnd end() { return {}; }
+    auto begin() { return inner.begin(); }
+    auto end() { return inner.end(); }
 
     Inner inner;
 };
