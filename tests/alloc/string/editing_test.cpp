@@ -204,11 +204,32 @@ TEST(StringEdit, AgreesWithACodePointModel) {
         String s = encode(model);
         usize at = rng() % (model.size() + 1);
         char32_t c = pool[rng() % 5];
-        switch (rng() % 4) {
+        switch (rng() % 7) {
             case 0:
                 s.insert(offset(model, at), c);
                 model.insert(at, 1, c);
                 break;
+            case 4: {
+                // A piece of the string itself, inserted back into it.
+                usize from = rng() % (model.size() + 1), n = rng() % (model.size() - from + 1);
+                std::u32string piece = model.substr(from, n);
+                s.insert_str(offset(model, at), s.as_str().slice(offset(model, from), offset(model, from + n)));
+                model.insert(at, piece);
+                break;
+            }
+            case 5: {
+                usize to = at + rng() % (model.size() - at + 1);
+                std::u32string with(rng() % 3, c);
+                s.replace_range(offset(model, at), offset(model, to), encode(with).as_str());
+                model.replace(at, to - at, with);
+                break;
+            }
+            case 6: {
+                String tail = s.split_off(offset(model, at));
+                ASSERT_EQ(tail, encode(model.substr(at)));
+                model.resize(at);
+                break;
+            }
             case 1:
                 if (at < model.size()) {
                     ASSERT_EQ(s.remove(offset(model, at)), model[at]);
@@ -230,6 +251,15 @@ TEST(StringEdit, AgreesWithACodePointModel) {
             if (s.is_char_boundary(b)) continue;
             EXPECT_PANIC(s.insert(b, 'x'), "assertion failed: self.is_char_boundary(idx)");
             EXPECT_PANIC((void)s.drain(b, s.len()), "assertion failed: self.is_char_boundary(start)");
+            EXPECT_PANIC(s.insert_str(b, "x"), "assertion failed: self.is_char_boundary(idx)");
+            EXPECT_PANIC(s.replace_range(0, b, "x"), "assertion failed: self.is_char_boundary(end)");
+            EXPECT_PANIC((void)s.split_off(b), "assertion failed: self.is_char_boundary(at)");
+            usize start = b;
+            while (!s.is_char_boundary(start)) --start;
+            usize end = start + kelp::core::char_::len_utf8(*s.as_str().slice_from(start).chars().next());
+            String inside = KELP_FORMAT("byte index {} is not a char boundary; it is inside '{}' (bytes {}..{}) of `{}`", b,
+                                             s.as_str().slice(start, end), start, end, s);
+            EXPECT_PANIC((void)s.remove(b), inside.as_str().view());
         }
     }
 }
