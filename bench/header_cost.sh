@@ -32,3 +32,9 @@ lines_f=$("$cxx" -std=c++20 -E "$tmp/fmt.cpp" | wc -l)
 printf 'kelp.h        %6.3f s  %6d preprocessed lines\n' "$k" "$lines_k"
 printf 'fmt/format.h  %6.3f s  %6d preprocessed lines\n' "$f" "$lines_f"
 awk -v k="$k" -v f="$f" 'BEGIN { printf "ratio         %6.2f\n", k / f }'
+# Wall times move with the machine's load; the instruction counts of one compilation do not.
+if command -v perf > /dev/null && perf stat -x, -e instructions:u true > /dev/null 2>&1; then
+    ins() { perf stat -x, -e instructions:u "$cxx" -std=c++20 -fsyntax-only -I"$root/library" "$1" 2>&1 >/dev/null | cut -d, -f1; }
+    ik=$(ins "$tmp/kelp.cpp") if=$(ins "$tmp/fmt.cpp")
+    awk -v k="$ik" -v f="$if" 'BEGIN { printf "instructions  %6.2f G / %.2f G, ratio %.2f\n", k / 1e9, f / 1e9, k / f }'
+fi

@@ -20,6 +20,17 @@ using InitFn = void (*)(int, char**, char**);
 [[gnu::used, gnu::section(".init_array")]] constinit const InitFn ARGV_INIT_ARRAY = really_init;
 }  // namespace
 
+Args::Args(Vec<ffi::os_str::OsString> items) : items_(::std::move(items)), back_(items_.len()) {}
+Option<ffi::os_str::OsString> Args::next() {
+    if (front_ == back_) return None;
+    return ::std::move(items_[front_++]);
+}
+Option<ffi::os_str::OsString> Args::next_back() {
+    if (front_ == back_) return None;
+    return ::std::move(items_[--back_]);
+}
+::std::span<const ffi::os_str::OsString> Args::remaining() const { return items_.as_slice().subspan(front_, len()); }
+
 void init(isize argc, const char* const* argv) {
     auto guard = LOCK.lock();
     ARGC = argc;

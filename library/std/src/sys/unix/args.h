@@ -8,18 +8,13 @@ namespace kelp::std::sys::unix::args {
 // A snapshot of the arguments, owned, walked from either end.
 class Args {
 public:
-    explicit Args(Vec<ffi::os_str::OsString> items) : items_(::std::move(items)), back_(items_.len()) {}
-    Option<ffi::os_str::OsString> next() {
-        if (front_ == back_) return None;
-        return ::std::move(items_[front_++]);
-    }
-    Option<ffi::os_str::OsString> next_back() {
-        if (front_ == back_) return None;
-        return ::std::move(items_[--back_]);
-    }
+    // Out of line: the element moves and slicing would otherwise be compiled by every includer.
+    KELP_API explicit Args(Vec<ffi::os_str::OsString> items);
+    KELP_API Option<ffi::os_str::OsString> next();
+    KELP_API Option<ffi::os_str::OsString> next_back();
     usize len() const { return back_ - front_; }
     // The items not yet taken.
-    ::std::span<const ffi::os_str::OsString> remaining() const { return items_.as_slice().subspan(front_, len()); }
+    KELP_API ::std::span<const ffi::os_str::OsString> remaining() const;
 
 private:
     Vec<ffi::os_str::OsString> items_;

@@ -20,6 +20,13 @@ namespace kelp::std::sys::unix::os {
 
 using sys_common::small_c_string::run_with_cstr;
 
+Env::Env(Vec<EnvPair> items) : items_(::std::move(items)) {}
+Option<EnvPair> Env::next() {
+    if (front_ == items_.len()) return None;
+    return ::std::move(items_[front_++]);
+}
+::std::span<const EnvPair> Env::remaining() const { return items_.as_slice().subspan(front_); }
+
 i32 errno_() { return errno; }
 
 void set_errno(i32 value) { errno = value; }

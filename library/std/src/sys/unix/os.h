@@ -36,12 +36,10 @@ using EnvPair = ::std::pair<OsString, OsString>;
 // A snapshot of the environment, owned, in the C library's order.
 class Env {
 public:
-    explicit Env(Vec<EnvPair> items) : items_(::std::move(items)) {}
-    Option<EnvPair> next() {
-        if (front_ == items_.len()) return None;
-        return ::std::move(items_[front_++]);
-    }
-    ::std::span<const EnvPair> remaining() const { return items_.as_slice().subspan(front_); }
+    // Out of line: the pair moves and slicing would otherwise be compiled by every includer.
+    KELP_API explicit Env(Vec<EnvPair> items);
+    KELP_API Option<EnvPair> next();
+    KELP_API ::std::span<const EnvPair> remaining() const;
 
 private:
     Vec<EnvPair> items_;
