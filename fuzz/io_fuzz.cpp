@@ -1,7 +1,7 @@
 // The provided read and write loops (read_to_end, read_to_string, read_exact, read_until,
 // read_line, write_all, write_all_vectored, copy), the cursor writes, IoSlice::advance and the
 // buffered streams, over streams scripted by the input (short transfers, early end of stream,
-// Interrupted and other errors, a reader that claims more than it was offered), each against a
+// Interrupted and other errors, a reader or writer that claims more than it was offered), each against a
 // model of the outcome.
 #include <deque>
 #include <vector>
@@ -54,12 +54,14 @@ std::vector<Step> read_script(fuzz::Input& in, bool allow_lies) {
     return steps;
 }
 
-std::vector<Step> write_script(fuzz::Input& in) {
+// With lies, a writer step may take everything offered and claim one byte more.
+std::vector<Step> write_script(fuzz::Input& in, bool allow_lies = false) {
     std::vector<Step> steps;
     unsigned n = in.take<uint8_t>() % 10;
     for (unsigned i = 0; i < n; ++i) {
         uint8_t t = in.take<uint8_t>();
-        if (t % 8 == 6) steps.push_back(step(Kind::Interrupted));
+        if (allow_lies && t % 16 == 13) steps.push_back(step(Kind::Lie));
+        else if (t % 8 == 6) steps.push_back(step(Kind::Interrupted));
         else if (t % 8 == 7) steps.push_back(step(Kind::Fail, "", failure(t >> 3)));
         else steps.push_back(step(Kind::Data, "", {}, static_cast<size_t>(in.take<uint8_t>() % 40) * (t & 0x80 ? 300 : 1)));
     }
@@ -142,11 +144,13 @@ public:
     io::Result<usize> write_vectored(std::span<const io::IoSlice> bufs) override {
         ++calls;
         size_t limit = SIZE_MAX;
+        bool lie = false;
         if (!steps_.empty()) {
             Step s = steps_.front();
             steps_.pop_front();
-            if (s.kind != Kind::Data) return Err(error_of(s));
-            limit = s.accept;
+            if (s.kind == Kind::Lie) lie = true;
+            else if (s.kind != Kind::Data) return Err(error_of(s));
+            else limit = s.accept;
         }
         usize n = 0;
         for (const io::IoSlice& b : bufs) {
@@ -155,7 +159,7 @@ public:
             n += take;
             if (n == limit) break;
         }
-        return Ok(n);
+        return Ok(lie ? n + 1 : n);
     }
     bool is_write_vectored() const override { return true; }
     io::Result<Unit> flush() override { return Ok(); }
@@ -194,6 +198,7 @@ Outcome write_model(const std::vector<Step>& steps, std::string_view data) {
             const Step& s = steps[i++];
             if (s.kind == Kind::Interrupted) continue;
             if (s.kind == Kind::Fail) return o.error = s.error, o;
+            if (s.kind == Kind::Lie) return o.lie = true, o;
             if (s.accept == 0) return o.error = ErrorKind::WriteZero, o;
             size_t n = std::min(s.accept, data.size());
             o.bytes += data.substr(0, n);
@@ -316,14 +321,17 @@ void read_ops(fuzz::Input& in, uint8_t op) {
 }
 
 void write_ops(fuzz::Input& in, uint8_t op) {
-    std::vector<Step> steps = write_script(in);
+    std::vector<Step> steps = write_script(in, true);
     Writer writer(steps);
     if (op == 4) {
         std::string data(in.bytes(in.take<uint16_t>() % 3000));
         Outcome o = write_model(steps, data);
-        auto r = writer.write_all(std::span<const u8>(reinterpret_cast<const u8*>(data.data()), data.size()));
-        expect(r, o, "write_all");
-        FUZZ_CHECK(writer.out == o.bytes, "write_all wrote %zu bytes, model %zu", writer.out.size(), o.bytes.size());
+        auto msg = fuzz::panic_message([&] {
+            auto r = writer.write_all(std::span<const u8>(reinterpret_cast<const u8*>(data.data()), data.size()));
+            expect(r, o, "write_all");
+            FUZZ_CHECK(writer.out == o.bytes, "write_all wrote %zu bytes, model %zu", writer.out.size(), o.bytes.size());
+        });
+        FUZZ_CHECK(o.lie == msg.has_value(), "write_all to a lying writer: %s", msg ? msg->c_str() : "no panic");
         return;
     }
     std::vector<std::string> parts(in.take<uint8_t>() % 8);
@@ -335,9 +343,13 @@ void write_ops(fuzz::Input& in, uint8_t op) {
     std::vector<io::IoSlice> slices;
     for (auto& p : parts) slices.emplace_back(std::span<const u8>(reinterpret_cast<const u8*>(p.data()), p.size()));
     Outcome o = write_model(steps, all);
-    auto r = writer.write_all_vectored(slices);
-    expect(r, o, "write_all_vectored");
-    FUZZ_CHECK(writer.out == o.bytes, "write_all_vectored wrote %zu bytes, model %zu", writer.out.size(), o.bytes.size());
+    auto msg = fuzz::panic_message([&] {
+        auto r = writer.write_all_vectored(slices);
+        expect(r, o, "write_all_vectored");
+        FUZZ_CHECK(writer.out == o.bytes, "write_all_vectored wrote %zu bytes, model %zu", writer.out.size(), o.bytes.size());
+    });
+    FUZZ_CHECK(o.lie == msg.has_value(), "write_all_vectored to a lying writer: %s", msg ? msg->c_str() : "no panic");
+    if (o.lie) FUZZ_CHECK(msg == "advancing io slices beyond their length", "write_all_vectored to a lying writer: %s", msg->c_str());
     if (all.empty()) FUZZ_CHECK(writer.calls == 0, "write_all_vectored called the writer with nothing to write");
 }
 
@@ -412,6 +424,12 @@ void advance_ops(fuzz::Input& in) {
     size_t total = 0;
     for (auto& p : parts) total += p.size();
     usize n = in.take<uint8_t>() % (total + 3);
+    if (n > total) {
+        // More than the slices hold: going on would skip bytes a writer never took.
+        auto msg = fuzz::panic_message([&] { (void)io::IoSlice::advance(std::span<io::IoSlice>(slices), n); });
+        FUZZ_CHECK(msg == "advancing io slices beyond their length", "advance beyond the slices: %s", msg ? msg->c_str() : "no panic");
+        return;
+    }
     // Slices that end at or before n go, with the empty ones right after them; the next one
     // loses what is left of n.
     size_t drop = 0, acc = 0;
