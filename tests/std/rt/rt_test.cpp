@@ -84,11 +84,6 @@ TEST(Runtime, PanicInMainExitsWith101AfterTheReport) {
 }
 
 TEST(Runtime, APayloadWhoseDropPanicsStillGives101) {
-#ifdef KELP_UNDER_ASAN
-    // TODO(owners): Box<Any> leaks its block when the value's destructor panics, which the leak
-    // checker reports as a failed exit; drop this skip once the box frees it.
-    GTEST_SKIP() << "Box<Any> leaks the block of a payload whose drop panics";
-#endif
     auto r = run_program("rt", {"panic_payload_drop"});
     EXPECT_EQ(r.exit_code, 101);
     EXPECT_THAT(r.err, testing::HasSubstr("panicked at 'payload drop panics'"));
