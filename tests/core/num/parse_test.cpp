@@ -256,3 +256,47 @@ TEST(TryFrom, KeepsValuesThatFitAndRejectsTheRest) {
 }
 
 }  // namespace
+
+// Every text of one to five bytes over digits, their ASCII neighbours, signs and a byte with the
+// top bit set against a digit-by-digit model: short texts take a path of their own.
+template <class T>
+::std::string model_decimal(const ::std::string& s) {
+    using Tr = num::detail::IntTraits<T>;
+    if (s.empty()) return "Empty";
+    usize i = 0;
+    bool neg = false;
+    if (s[0] == '+') i = 1;
+    else if (Tr::is_signed && s[0] == '-') neg = true, i = 1;
+    if (i == s.size()) return "InvalidDigit";
+    i128 v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return "InvalidDigit";
+        v = v * 10 + (s[i] - '0');
+        if (!neg && v > static_cast<i128>(Tr::MAX)) return "PosOverflow";
+        if (neg && -v < static_cast<i128>(Tr::MIN)) return "NegOverflow";
+    }
+    return dec(neg ? -v : v);
+}
+
+template <class T>
+void short_texts_agree(const char* type) {
+    const char alphabet[] = {'0', '1', '2', '5', '9', '/', ':', '-', '+', '\xB0'};
+    for (usize len = 1; len <= 5; ++len) {
+        usize count = 1;
+        for (usize i = 0; i < len; ++i) count *= sizeof alphabet;
+        for (usize k = 0; k < count; ++k) {
+            ::std::string s;
+            for (usize i = 0, m = k; i < len; ++i, m /= sizeof alphabet) s += alphabet[m % sizeof alphabet];
+            ASSERT_EQ(parse_as(type, view(s), 10), model_decimal<T>(s)) << type << " \"" << s << "\"";
+        }
+    }
+}
+
+TEST(FromStrRadix, ShortDecimalTextsMatchADigitByDigitModel) {
+    short_texts_agree<u8>("u8");
+    short_texts_agree<i8>("i8");
+    short_texts_agree<u16>("u16");
+    short_texts_agree<i16>("i16");
+    short_texts_agree<u32>("u32");
+    short_texts_agree<i64>("i64");
+}

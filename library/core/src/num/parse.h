@@ -46,6 +46,22 @@ KELP_NUM_PARSE_TYPES(KELP_NUM_PARSE_RADIX)
     return true;
 }
 
+// One to four ASCII bytes [p, p + n): whether all are '0'-'9', and their decimal value, without a
+// branch on n. Every load stays inside the text (indices past the end repeat the last byte); the
+// bytes are placed so that those repeats fall off the top and '0's fill the bottom.
+[[gnu::always_inline]] inline bool up_to_four_digits(const u8* p, usize n, u32* value) {
+    usize last = n - 1;
+    u32 w = static_cast<u32>(p[0]) | static_cast<u32>(p[last < 1 ? last : 1]) << 8 |
+            static_cast<u32>(p[last < 2 ? last : 2]) << 16 | static_cast<u32>(p[last < 3 ? last : 3]) << 24;
+    u32 pad = 32 - static_cast<u32>(8 * n);
+    w = static_cast<u32>((u64{w} << pad) | (u64{0x30303030u} >> (32 - pad)));
+    if ((((w + 0x46464646u) | (w - 0x30303030u)) & 0x80808080u) != 0) return false;
+    w -= 0x30303030u;
+    w = w * 10 + (w >> 8);  // bytes 0 and 2: the values of the two digit pairs
+    *value = (w & 0xFF) * 100 + ((w >> 16) & 0xFF);
+    return true;
+}
+
 // An outcome of parsing held as plain values, so that a result built from either the inline or
 // the out-of-line path is made in one place and stays in registers.
 template <class T>
@@ -112,6 +128,15 @@ template <detail::Integer T>
         if (!empty && static_cast<u32>(*p) - u32{'0'} >= 10) {
             negative = detail::IntTraits<T>::is_signed && *p == '-';
             if (*p == '+' || negative) ++p;
+        }
+        // Short numbers, the most common ones, skip the byte loop and its hard-to-predict exit.
+        if (radix == 10 && static_cast<usize>(end - p) - 1 < 4) {
+            u32 v;
+            if (detail::up_to_four_digits(p, static_cast<usize>(end - p), &v) &&
+                v <= static_cast<u64>(detail::IntTraits<T>::MAX) + (negative ? 1 : 0)) {
+                using U = detail::unsigned_t<T>;
+                return ::kelp::Ok(negative ? static_cast<T>(static_cast<U>(u64{0} - v)) : static_cast<T>(v));
+            }
         }
         if (KELP_LIKELY(radix == 10 && end - p <= 19)) {
             out = detail::parse_short_decimal<T>(p, end, negative, empty);
