@@ -77,20 +77,26 @@ void BM_std_string_copy_1MiB(benchmark::State& state) {
 BENCHMARK(BM_kelp_clone_1MiB);
 BENCHMARK(BM_std_string_copy_1MiB);
 
-// A 5-byte insert in the middle of a 4 KiB text and its removal, per iteration.
+// A 5-byte insert near the middle of a 4 KiB text and its removal, per iteration. The position
+// walks over 64 neighbouring bytes: the two buffers start at different offsets within a cache
+// line, and one fixed position would hand one side the better alignment of the tail move.
 void BM_kelp_insert_str(benchmark::State& state) {
     String s = String::from(view(text_of(4096)));
+    usize k = 0;
     for (auto _ : state) {
-        s.insert_str(2048, "hello");
-        s.replace_range(2048, 2053, "");
+        usize at = 2048 + (k++ & 63);
+        s.insert_str(at, "hello");
+        s.replace_range(at, at + 5, "");
         benchmark::DoNotOptimize(s.as_ptr());
     }
 }
 void BM_std_string_insert(benchmark::State& state) {
     std::string s = text_of(4096);
+    usize k = 0;
     for (auto _ : state) {
-        s.insert(2048, "hello");
-        s.erase(2048, 5);
+        usize at = 2048 + (k++ & 63);
+        s.insert(at, "hello");
+        s.erase(at, 5);
         benchmark::DoNotOptimize(s.data());
     }
 }

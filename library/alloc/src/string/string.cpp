@@ -67,12 +67,11 @@ BoxStr String::into_boxed_str() && {
     return BoxStr::from_raw(p, len);
 }
 
-void String::insert_bytes(usize idx, ::std::span<const u8> bytes) {
+void String::insert_bytes_general(usize idx, ::std::span<const u8> bytes) {
     usize n = bytes.size();
     if (n == 0) return;
     // A view of our own bytes moves with the block and with the tail: insert a copy instead.
-    auto at = reinterpret_cast<uintptr_t>(bytes.data()), base = reinterpret_cast<uintptr_t>(vec_.as_ptr());
-    if (at >= base && at < base + vec_.capacity()) {
+    if (in_buffer(bytes.data())) {
         Vec<u8> copy = Vec<u8>::from(bytes);
         insert_bytes(idx, copy.as_slice());
         return;
@@ -105,9 +104,8 @@ Drain String::drain(core::slice::index::Bound start, core::slice::index::Bound e
     return Drain(*this, a, b);
 }
 
-void String::replace_bytes(usize a, usize b, ::std::span<const u8> with) {
-    auto at = reinterpret_cast<uintptr_t>(with.data()), base = reinterpret_cast<uintptr_t>(vec_.as_ptr());
-    if (!with.empty() && at >= base && at < base + vec_.capacity()) {
+void String::replace_bytes_general(usize a, usize b, ::std::span<const u8> with) {
+    if (!with.empty() && in_buffer(with.data())) {
         Vec<u8> copy = Vec<u8>::from(with);
         replace_bytes(a, b, copy.as_slice());
         return;

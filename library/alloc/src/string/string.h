@@ -1,6 +1,8 @@
 // `String`: an owned, growable UTF-8 text, stored as a `Vec<u8>`.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <tuple>
 
 #include "alloc/src/borrow/borrow.h"
@@ -304,10 +306,38 @@ private:
     explicit String(Vec<u8> v) : vec_(::std::move(v)) {}
     // Inserts bytes at idx, a character boundary not beyond the length: reserves (amortised
     // growth), moves the tail up, copies the bytes in. The bytes may be a view of this string.
-    KELP_API void insert_bytes(usize idx, ::std::span<const u8> bytes);
+    void insert_bytes(usize idx, ::std::span<const u8> bytes) {
+        usize n = bytes.size(), len = vec_.len();
+        // Done here, without a call into the library, when the room is there and the bytes are
+        // not our own (n > 0, so the buffer is allocated).
+        if (n != 0 && n <= vec_.capacity() - len && !in_buffer(bytes.data())) {
+            u8* p = vec_.data();
+            ::std::memmove(p + idx + n, p + idx, len - idx);
+            ::std::memcpy(p + idx, bytes.data(), n);
+            vec_.set_len(len + n);
+            return;
+        }
+        insert_bytes_general(idx, bytes);
+    }
+    KELP_API void insert_bytes_general(usize idx, ::std::span<const u8> bytes);
     // Replaces bytes [a, b), both character boundaries with a <= b <= len, by the bytes (which
     // may be a view of this string).
-    KELP_API void replace_bytes(usize a, usize b, ::std::span<const u8> bytes);
+    void replace_bytes(usize a, usize b, ::std::span<const u8> with) {
+        usize len = vec_.len(), n = with.size(), removed = b - a;
+        if (n <= removed + (vec_.capacity() - len) && !in_buffer(with.data())) {
+            u8* p = vec_.data();
+            if (n != removed && b != len) ::std::memmove(p + a + n, p + b, len - b);
+            if (n != 0) ::std::memcpy(p + a, with.data(), n);
+            vec_.set_len(len - removed + n);
+            return;
+        }
+        replace_bytes_general(a, b, with);
+    }
+    KELP_API void replace_bytes_general(usize a, usize b, ::std::span<const u8> bytes);
+    // Whether p points into this string's block (a view of its own bytes).
+    bool in_buffer(const u8* p) const {
+        return reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(vec_.as_ptr()) < vec_.capacity();
+    }
     friend class Drain;
     Vec<u8> vec_;
 };
