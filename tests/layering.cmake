@@ -1,6 +1,7 @@
 # Checks the layering of the library's sources: `core` includes only `core`, `alloc` only `core`
 # and `alloc`, and neither includes a platform header; only std/src/sys/unix includes the POSIX
-# headers that make system calls.
+# headers that make system calls; and no library header pulls in a heavy standard header, which
+# every includer of kelp.h would pay for.
 set(bad "")
 file(GLOB_RECURSE sources ${ROOT}/library/*.h ${ROOT}/library/*.cpp)
 foreach(src ${sources})
@@ -14,6 +15,8 @@ foreach(src ${sources})
          (layer STREQUAL "alloc" AND NOT dep MATCHES "^(core|alloc)$"))
         string(APPEND bad "${rel}: ${line}\n")
       endif()
+    elseif(rel MATCHES "\\.h$" AND line MATCHES "^#include <(atomic|algorithm|ranges|functional|vector|string|memory|map|unordered_map|iostream|sstream|ostream|istream|chrono|thread|mutex|optional|variant|deque|list|set|numeric|iterator|locale|stdexcept)>")
+      string(APPEND bad "${rel}: ${line} (too costly for every includer of kelp.h)\n")
     elseif(line MATCHES "^#include <(unistd|pthread|fcntl|dlfcn|signal|poll|dirent|netdb|spawn|termios|sched|sys/[a-z_]+)\\.h>")
       if(NOT rel MATCHES "^std/src/sys/unix/")
         string(APPEND bad "${rel}: ${line} (platform headers belong in std/src/sys/unix)\n")

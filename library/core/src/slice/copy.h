@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstring>
-#include <functional>
 #include <span>
 #include <type_traits>
 
@@ -55,7 +54,8 @@ void clone_from_slice(D&& dst, const S& src, Location loc = Location::caller()) 
         else
             to = from.clone();
     };
-    if (::std::less<>()(static_cast<const void*>(s.data()), static_cast<const void*>(d.data()))) {
+    // Addresses compared as integers (a total order, as std::less gives, without <functional>).
+    if (reinterpret_cast<usize>(s.data()) < reinterpret_cast<usize>(d.data())) {
         for (usize i = d.size(); i-- > 0;) assign(d[i], s[i]);
     } else {
         for (usize i = 0; i < d.size(); ++i) assign(d[i], s[i]);
