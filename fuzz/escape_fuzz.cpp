@@ -27,10 +27,12 @@ std::string backslash_escape(char32_t c) {
     }
 }
 
-// The escape debug output uses for one character.
-std::string ref_debug(char32_t c) {
+// The escape debug output uses for one character. `str::escape_debug` tests grapheme extenders
+// only at the text's first character; the debug form of a text tests every character.
+std::string ref_debug(char32_t c, bool test_extend = true) {
     if (std::string b = backslash_escape(c); !b.empty()) return b;
-    if (kelp::core::unicode::unicode_data::grapheme_extend::lookup(c) || !kelp::core::unicode::printable::is_printable(c))
+    if ((test_extend && kelp::core::unicode::unicode_data::grapheme_extend::lookup(c)) ||
+        !kelp::core::unicode::printable::is_printable(c))
         return hex_escape(c);
     std::string s;
     fuzz::append_utf8(s, c);
@@ -89,7 +91,13 @@ void check_text(str s) {
     FUZZ_CHECK(fuzz::unescape(dbg.as_str().view(), '"', 0, back) && back == s.view(), "str debug form does not read back");
 
     // The whole-text iterators agree with the characters' escapes and keep their size bounds.
-    auto it = kelp::core::str::escape_debug(s);
+    std::string want_iter;
+    bool first = true;
+    for (char32_t c : s.chars()) {
+        want_iter += ref_debug(c, first);
+        first = false;
+    }
+    auto it = s.escape_debug();
     auto [lo, hi] = it.size_hint();
     std::string flat;
     size_t n = 0;
@@ -97,11 +105,11 @@ void check_text(str s) {
         fuzz::append_utf8(flat, c);
         ++n;
     }
-    FUZZ_CHECK(flat == want.substr(1, want.size() - 2), "str::escape_debug differs from the debug form");
+    FUZZ_CHECK(flat == want_iter, "str::escape_debug differs from the characters' escapes");
     FUZZ_CHECK(lo <= n && hi.is_some() && n <= *hi, "size_hint (%zu, %zu) does not hold %zu", lo, hi.is_some() ? *hi : 0, n);
     std::string def;
     for (char32_t c : s.chars()) def += ref_default(c);
-    FUZZ_CHECK(KELP_FORMAT("{}", kelp::core::str::escape_default(s)).as_str().view() == def, "str::escape_default");
+    FUZZ_CHECK(KELP_FORMAT("{}", s.escape_default()).as_str().view() == def, "str::escape_default");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // as_path of what is left, parent, file name, stem and extension, prefix and suffix matching,
 // and the PathBuf edits (push, pop, set_file_name, set_extension, also with views of the buffer
 // itself), against a byte-level reference of the component rules; Display and Debug forms.
+#include <algorithm>
 #include <string>
 #include <vector>
 
