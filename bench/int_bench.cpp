@@ -3,7 +3,9 @@
 // ({fmt}) and snprintf; parsing: from_str_radix against std::from_chars and strtoull.
 // Each case runs on values spread over the whole range (argument 0) and on values below 1000
 // (argument 1): random full-range values are mostly long, which hides the fixed cost per call that
-// dominates the small numbers real programs print. This file is compiled with the library's own
+// dominates the small numbers real programs print. Argument 2 takes the small values again, in 64
+// shuffled batches used in turn: a branch predictor learns the order of one fixed batch of 1024
+// values, which hides the cost of length branches that real input pays. This file is compiled with the library's own
 // flags, so inline code on our side and header code on the peers' side get the same optimiser.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -12,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelp.h"
@@ -60,11 +65,37 @@ template <class T>
     return v;
 }
 
+// Batches that no predictor can learn: the same values, shuffled anew for each of SHUFFLES batches.
+constexpr usize SHUFFLES = 64;
+
+template <class T>
+::std::vector<T> shuffled_batches(const ::std::vector<T>& v) {
+    ::std::mt19937_64 rng(6789);
+    ::std::vector<T> out;
+    ::std::vector<T> batch = v;
+    for (usize k = 0; k < SHUFFLES; ++k) {
+        ::std::shuffle(batch.begin(), batch.end(), rng);
+        out.insert(out.end(), batch.begin(), batch.end());
+    }
+    return out;
+}
+
+// The batches of a case, one after another (one batch for arguments 0 and 1); the run walks them in
+// turn, N values per iteration.
 template <class T>
 const ::std::vector<T>& values(const benchmark::State& state) {
     static const ::std::vector<T> full = random_values<T>(false);
     static const ::std::vector<T> small = random_values<T>(true);
-    return state.range(0) == 0 ? full : small;
+    static const ::std::vector<T> small_shuffled = shuffled_batches(small);
+    return state.range(0) == 0 ? full : state.range(0) == 1 ? small : small_shuffled;
+}
+
+// The next batch of N values of `all`.
+template <class T>
+::std::span<const T> next_batch(const ::std::vector<T>& all, usize& offset) {
+    ::std::span<const T> b(all.data() + offset, N);
+    offset = offset + N == all.size() ? 0 : offset + N;
+    return b;
 }
 
 template <class T>
@@ -74,12 +105,29 @@ template <class T>
     return out;
 }
 
-// The values as decimal texts, for the parsing cases.
+// Views of the texts in the order of values<T>(state) (the shuffled batches view the same 1024
+// texts), for the parsing cases.
 template <class T>
-const ::std::vector<::std::string>& texts(const benchmark::State& state) {
-    static const ::std::vector<::std::string> full = decimal_texts(random_values<T>(false));
-    static const ::std::vector<::std::string> small = decimal_texts(random_values<T>(true));
-    return state.range(0) == 0 ? full : small;
+::std::vector<::std::string_view> views(const ::std::vector<::std::string>& texts, const ::std::vector<T>& order) {
+    ::std::vector<::std::string_view> out;
+    if (order.size() == texts.size()) {
+        for (const auto& t : texts) out.emplace_back(t);
+        return out;
+    }
+    ::std::vector<T> base = random_values<T>(true);
+    for (T x : order) out.emplace_back(texts[static_cast<usize>(::std::find(base.begin(), base.end(), x) - base.begin())]);
+    return out;
+}
+
+template <class T>
+const ::std::vector<::std::string_view>& texts(const benchmark::State& state) {
+    static const ::std::vector<::std::string> full_text = decimal_texts(random_values<T>(false));
+    static const ::std::vector<::std::string> small_text = decimal_texts(random_values<T>(true));
+    static const ::std::vector<::std::string_view> full = views(full_text, random_values<T>(false));
+    static const ::std::vector<::std::string_view> small = views(small_text, random_values<T>(true));
+    static const ::std::vector<::std::string_view> small_shuffled =
+        views(small_text, shuffled_batches(random_values<T>(true)));
+    return state.range(0) == 0 ? full : state.range(0) == 1 ? small : small_shuffled;
 }
 
 char OUT[N * 48];
@@ -91,8 +139,10 @@ void finish(const char* end) {
 
 template <class T>
 void BM_kelp_display(benchmark::State& state) {
-    const auto& v = values<T>(state);
+    const auto& all = values<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto v = next_batch(all, offset);
         BufferSink sink(OUT);
         for (T x : v) {
             kfmt::Formatter f(sink);
@@ -105,8 +155,10 @@ void BM_kelp_display(benchmark::State& state) {
 
 template <class T>
 void BM_kelp_write_macro(benchmark::State& state) {
-    const auto& v = values<T>(state);
+    const auto& all = values<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto v = next_batch(all, offset);
         BufferSink sink(OUT);
         for (T x : v) (void)kfmt::write(sink, KELP_FORMAT_ARGS("{}", x));
         finish(sink.pos());
@@ -116,8 +168,10 @@ void BM_kelp_write_macro(benchmark::State& state) {
 
 template <class T>
 void BM_std_to_chars(benchmark::State& state) {
-    const auto& v = values<T>(state);
+    const auto& all = values<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto v = next_batch(all, offset);
         char* p = OUT;
         for (T x : v) p = ::std::to_chars(p, OUT + sizeof OUT, x).ptr;
         finish(p);
@@ -127,8 +181,10 @@ void BM_std_to_chars(benchmark::State& state) {
 
 template <class T>
 void BM_fmt_format_int(benchmark::State& state) {
-    const auto& v = values<T>(state);
+    const auto& all = values<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto v = next_batch(all, offset);
         char* p = OUT;
         for (T x : v) {
             ::fmt::format_int f(x);
@@ -144,8 +200,10 @@ void BM_fmt_format_int(benchmark::State& state) {
 // the cost of the sink.
 template <class T>
 void BM_fmt_format_int_via_sink(benchmark::State& state) {
-    const auto& v = values<T>(state);
+    const auto& all = values<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto v = next_batch(all, offset);
         BufferSink sink(OUT);
         kfmt::Write& w = sink;
         benchmark::DoNotOptimize(&w);
@@ -160,8 +218,10 @@ void BM_fmt_format_int_via_sink(benchmark::State& state) {
 // {fmt}'s own entry point for formatting into a buffer, for the 128-bit values.
 template <class T>
 void BM_fmt_format_to(benchmark::State& state) {
-    const auto& v = values<T>(state);
+    const auto& all = values<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto v = next_batch(all, offset);
         char* p = OUT;
         for (T x : v) p = ::fmt::format_to(p, "{}", x);
         finish(p);
@@ -171,8 +231,10 @@ void BM_fmt_format_to(benchmark::State& state) {
 
 template <class T>
 void BM_snprintf(benchmark::State& state) {
-    const auto& v = values<T>(state);
+    const auto& all = values<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto v = next_batch(all, offset);
         char* p = OUT;
         for (T x : v) {
             if constexpr (::std::is_signed_v<T>) p += ::snprintf(p, 32, "%lld", static_cast<long long>(x));
@@ -185,8 +247,10 @@ void BM_snprintf(benchmark::State& state) {
 
 template <class T>
 void BM_kelp_from_str_radix(benchmark::State& state) {
-    const auto& t = texts<T>(state);
+    const auto& all = texts<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto t = next_batch(all, offset);
         T sum = 0;
         for (const auto& s : t) sum += knum::from_str_radix<T>(str::from_utf8_unchecked(s.data(), s.size()), 10).unwrap_or(0);
         benchmark::DoNotOptimize(sum);
@@ -196,8 +260,10 @@ void BM_kelp_from_str_radix(benchmark::State& state) {
 
 template <class T>
 void BM_std_from_chars(benchmark::State& state) {
-    const auto& t = texts<T>(state);
+    const auto& all = texts<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto t = next_batch(all, offset);
         T sum = 0;
         for (const auto& s : t) {
             T x = 0;
@@ -211,12 +277,15 @@ void BM_std_from_chars(benchmark::State& state) {
 
 template <class T>
 void BM_strtoull(benchmark::State& state) {
-    const auto& t = texts<T>(state);
+    const auto& all = texts<T>(state);
+    usize offset = 0;
     for (auto _ : state) {
+        auto t = next_batch(all, offset);
         T sum = 0;
         for (const auto& s : t) {
-            if constexpr (::std::is_signed_v<T>) sum += static_cast<T>(::strtoll(s.c_str(), nullptr, 10));
-            else sum += static_cast<T>(::strtoull(s.c_str(), nullptr, 10));
+            // Each view ends a std::string, so its bytes are NUL-terminated.
+            if constexpr (::std::is_signed_v<T>) sum += static_cast<T>(::strtoll(s.data(), nullptr, 10));
+            else sum += static_cast<T>(::strtoull(s.data(), nullptr, 10));
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -225,26 +294,26 @@ void BM_strtoull(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_kelp_display<u64>)->Arg(0)->Arg(1);
-BENCHMARK(BM_kelp_write_macro<u64>)->Arg(0)->Arg(1);
-BENCHMARK(BM_std_to_chars<u64>)->Arg(0)->Arg(1);
-BENCHMARK(BM_fmt_format_int<u64>)->Arg(0)->Arg(1);
-BENCHMARK(BM_fmt_format_int_via_sink<u64>)->Arg(0)->Arg(1);
-BENCHMARK(BM_snprintf<u64>)->Arg(0)->Arg(1);
-BENCHMARK(BM_kelp_display<i32>)->Arg(0)->Arg(1);
-BENCHMARK(BM_std_to_chars<i32>)->Arg(0)->Arg(1);
-BENCHMARK(BM_fmt_format_int<i32>)->Arg(0)->Arg(1);
-BENCHMARK(BM_fmt_format_int_via_sink<i32>)->Arg(0)->Arg(1);
-BENCHMARK(BM_snprintf<i32>)->Arg(0)->Arg(1);
-BENCHMARK(BM_kelp_display<u128>)->Arg(0)->Arg(1);
-BENCHMARK(BM_fmt_format_to<u128>)->Arg(0)->Arg(1);
+BENCHMARK(BM_kelp_display<u64>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_kelp_write_macro<u64>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_std_to_chars<u64>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_fmt_format_int<u64>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_fmt_format_int_via_sink<u64>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_snprintf<u64>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_kelp_display<i32>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_std_to_chars<i32>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_fmt_format_int<i32>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_fmt_format_int_via_sink<i32>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_snprintf<i32>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_kelp_display<u128>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_fmt_format_to<u128>)->Arg(0)->Arg(1)->Arg(2);
 
-BENCHMARK(BM_kelp_from_str_radix<u64>)->Arg(0)->Arg(1);
-BENCHMARK(BM_std_from_chars<u64>)->Arg(0)->Arg(1);
-BENCHMARK(BM_strtoull<u64>)->Arg(0)->Arg(1);
-BENCHMARK(BM_kelp_from_str_radix<i32>)->Arg(0)->Arg(1);
-BENCHMARK(BM_std_from_chars<i32>)->Arg(0)->Arg(1);
-BENCHMARK(BM_strtoull<i32>)->Arg(0)->Arg(1);
-BENCHMARK(BM_kelp_from_str_radix<u128>)->Arg(0)->Arg(1);
+BENCHMARK(BM_kelp_from_str_radix<u64>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_std_from_chars<u64>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_strtoull<u64>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_kelp_from_str_radix<i32>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_std_from_chars<i32>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_strtoull<i32>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_kelp_from_str_radix<u128>)->Arg(0)->Arg(1)->Arg(2);
 
 BENCHMARK_MAIN();

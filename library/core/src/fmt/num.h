@@ -173,7 +173,11 @@ struct Display<T> {
                 u64 m = num::detail::magnitude(v);
                 char* p = sizeof(T) <= 4 ? num::detail::render_decimal(static_cast<u32>(m), end)
                                          : num::detail::render_decimal(m, end);
-                if (!num::detail::is_nonnegative(v)) *--p = '-';
+                // The sign without a branch: half of the values of a signed mix are negative.
+                if constexpr (core::num::detail::IntTraits<T>::is_signed) {
+                    p[-1] = '-';
+                    p -= num::detail::is_nonnegative(v) ? 0 : 1;
+                }
                 return f.write_str(::kelp::str::from_utf8_unchecked(p, static_cast<usize>(end - p)));
             }
             return num::fmt_u64(num::detail::magnitude(v), num::detail::is_nonnegative(v), f);
