@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(mode, "home")) {
         // With HOME removed the password database answers; the C library's own answer beside it.
+        // A fixed HOME, so that the result never depends on the environment the tests run in.
         if (argc > 2) ::unsetenv("HOME");
+        else ::setenv("HOME", "/kelp-test/home", 1);
         Option<kelp::std::path::PathBuf> home = env::home_dir();
         const passwd* pw = ::getpwuid(::getuid());
         String shown = home.is_some() ? KELP_FORMAT("{}", home->as_path().display()) : String::from("<none>");

@@ -62,11 +62,7 @@ Result debug_lossy(::std::span<const u8> bytes, Formatter& f) {
 
 namespace {
 constexpr ::kelp::str NULL_C_STR = "(null)";
-::std::span<const u8> c_str_bytes(const char* s) {
-    usize n = 0;
-    while (s[n] != '\0') ++n;
-    return {reinterpret_cast<const u8*>(s), n};
-}
+::std::span<const u8> c_str_bytes(const char* s) { return {reinterpret_cast<const u8*>(s), __builtin_strlen(s)}; }
 }  // namespace
 
 Result display_c_str(const char* s, Formatter& f) {

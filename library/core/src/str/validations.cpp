@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__SSE2__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -375,7 +375,7 @@ Result<Unit, Utf8Error> run_utf8_validation_from(const u8* v, usize len, usize i
 usize count_chars(const u8* bytes, usize len) {
     usize total = 0;
     usize i = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     const __m128i continuation_max = _mm_set1_epi8(-65);  // 0xBF as a signed byte
     while (len - i >= 16) {
         // Per-byte counters of 8 bits hold at most 255 blocks before they must be summed.

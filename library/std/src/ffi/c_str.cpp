@@ -196,12 +196,6 @@ struct KindWithPos {
     }
 };
 
-struct Utf8ErrorFields {
-    Utf8Error e;
-    core::fmt::Result fmt_debug(core::fmt::Formatter& f) const {
-        return f.debug_struct("Utf8Error").field("valid_up_to", e.valid_up_to()).field("error_len", e.error_len()).finish();
-    }
-};
 }  // namespace
 
 core::fmt::Result detail::Utf8Source::fmt(core::fmt::Formatter& f) const { return core::fmt::Display<Utf8Error>::fmt(e_, f); }
@@ -246,7 +240,7 @@ core::fmt::Result IntoStringError::fmt(core::fmt::Formatter& f) const { return f
 core::fmt::Result IntoStringError::fmt_debug(core::fmt::Formatter& f) const {
     return f.debug_struct("IntoStringError")
         .field("inner", as_cstring())
-        .field("error", Utf8ErrorFields{utf8_error()})
+        .field("error", utf8_error())
         .finish();
 }
 

@@ -332,8 +332,7 @@ bool output_capture_used() { return OUTPUT_CAPTURE_USED.load(::std::memory_order
 
 Option<LocalStream> set_output_capture(Option<LocalStream> sink) {
     auto r = detail::try_set_output_capture(::std::move(sink));
-    if (KELP_UNLIKELY(r.is_err()))
-        core::panicking::panic("cannot access a Thread Local Storage value during or after destruction");
+    if (KELP_UNLIKELY(r.is_err())) thread::local::detail::access_failed();
     return ::std::move(r).unwrap_unchecked();
 }
 

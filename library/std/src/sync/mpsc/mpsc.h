@@ -127,13 +127,13 @@ public:
 
     // Waits for a message; RecvError once the channel is empty and every sender is gone.
     Result<T, RecvError> recv() const {
-        auto r = recv_until(None, nullptr);
+        auto r = recv_until(None);
         if (KELP_LIKELY(r.is_ok())) return Ok(::std::move(r).unwrap_unchecked());
         return Err(RecvError{});
     }
     // Never blocks: Empty while no message is there, Disconnected when also every sender is gone.
     Result<T, TryRecvError> try_recv() const {
-        auto r = recv_until(Some(time::Instant::from_inner(sys::unix::time::Instant{})), nullptr);
+        auto r = recv_until(Some(time::Instant::from_inner(sys::unix::time::Instant{})));
         if (KELP_LIKELY(r.is_ok())) return Ok(::std::move(r).unwrap_unchecked());
         return Err(r.error() == RecvTimeoutError::Timeout ? TryRecvError::Empty : TryRecvError::Disconnected);
     }
@@ -144,7 +144,7 @@ public:
         return recv_deadline(*deadline);
     }
     // Waits until the monotonic clock reaches `deadline`.
-    Result<T, RecvTimeoutError> recv_deadline(time::Instant deadline) const { return recv_until(Some(deadline), nullptr); }
+    Result<T, RecvTimeoutError> recv_deadline(time::Instant deadline) const { return recv_until(Some(deadline)); }
 
     // Messages as they come, until every sender is gone: `for (T m : rx.iter())`.
     Iter<T> iter() const { return Iter<T>(this); }
@@ -159,10 +159,10 @@ private:
     explicit Receiver(Arc<shared::Channel<T>> c) : list_(::std::move(c)), l_(list_->get()) {}
     explicit Receiver(Arc<sync::Channel<T>> c) : bounded_(::std::move(c)), b_(bounded_->get()) {}
 
-    Result<T, RecvTimeoutError> recv_until(Option<time::Instant> deadline, bool*) const {
+    Result<T, RecvTimeoutError> recv_until(Option<time::Instant> deadline) const {
         if (l_ != nullptr) return l_->recv(deadline);
         if (KELP_UNLIKELY(b_ == nullptr)) detail::moved_from("Receiver");
-        auto r = b_->recv(deadline, nullptr);
+        auto r = b_->recv(deadline);
         if (r.is_ok()) return Ok(::std::move(r).unwrap_unchecked());
         return Err(r.error() == sync::Failure::Empty ? RecvTimeoutError::Timeout : RecvTimeoutError::Disconnected);
     }

@@ -116,7 +116,7 @@ public:
 
     // The next message, waiting until one comes, every sender is gone, or the deadline passes
     // (an absent deadline waits for ever; one in the past does not wait).
-    Result<T, Failure> recv(Option<time::Instant> deadline, bool* timed_out) const {
+    Result<T, Failure> recv(Option<time::Instant> deadline) const {
         detail::Locked g(lock_);
         bool waited_out = false;
         for (;;) {
@@ -132,10 +132,8 @@ public:
                 return Result<T, Failure>::from_ok(::std::move(msg));
             }
             if (senders_ == 0) return Result<T, Failure>::from_err(Failure::Disconnected);
-            if (waited_out || (deadline.is_some() && time::Instant::now() >= *deadline)) {
-                if (timed_out) *timed_out = true;
+            if (waited_out || (deadline.is_some() && time::Instant::now() >= *deadline))
                 return Result<T, Failure>::from_err(Failure::Empty);
-            }
             // A rendezvous sender may be queued behind the slot only if the slot is full; with
             // the slot empty, wake one so that it can hand its message over.
             Option<blocking::SignalToken> next = bound_ == 0 ? queue_.dequeue() : Option<blocking::SignalToken>();
