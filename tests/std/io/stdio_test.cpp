@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "std/src/thread/thread.h"
 
 #include "support/support.h"
 
@@ -158,6 +162,50 @@ TEST(Stdio, DebugForms) {
     }
     auto il = in.lock();
     EXPECT_EQ(KELP_FORMAT("{:>18?}", il).view(), "  StdinLock { .. }");
+}
+
+}  // namespace
+
+namespace {
+
+// In this process, so that ThreadSanitizer sees the shared capture, the standard-output lock and
+// its staging buffer used from several threads at once.
+TEST(StdioThreads, ConcurrentPrintsStayWholeInOneCaptureAndOnStandardOutput) {
+    namespace thread = kelp::std::thread;
+    constexpr int THREADS = 4, LINES = 50;
+    auto sink = stdio::LocalStream::new_(kelp::std::sync::Mutex<kelp::Vec<kelp::u8>>());
+    auto previous = stdio::set_output_capture(kelp::Some(sink.clone()));
+    // Spawned threads inherit the capture.
+    std::vector<thread::JoinHandle<kelp::Unit>> captured;
+    for (int t = 0; t < THREADS; ++t)
+        captured.push_back(thread::spawn([t] {
+            for (int i = 0; i < LINES; ++i) KELP_PRINTLN("thread {} line {}", t, i);
+        }));
+    (void)stdio::set_output_capture(std::move(previous));
+    // These print to the real standard output (empty texts, so the test log stays clean).
+    std::vector<thread::JoinHandle<kelp::Unit>> real;
+    for (int t = 0; t < THREADS; ++t)
+        real.push_back(thread::spawn([] {
+            for (int i = 0; i < LINES; ++i) {
+                KELP_PRINT("{}", "");
+                auto lock = kelp::std::io::stdout().lock();
+                ASSERT_TRUE(lock.write_all({}).is_ok());
+            }
+        }));
+    for (auto& h : captured) ASSERT_TRUE(std::move(h).join().is_ok());
+    for (auto& h : real) ASSERT_TRUE(std::move(h).join().is_ok());
+
+    auto bytes = stdio::detail::lock_capture(sink);
+    std::string text(reinterpret_cast<const char*>(bytes->as_slice().data()), bytes->len());
+    std::vector<int> next(THREADS, 0);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        int t = -1, i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "thread %d line %d", &t, &i), 2) << line;
+        ASSERT_TRUE(t >= 0 && t < THREADS) << line;
+        EXPECT_EQ(i, next[t]++) << "lines of one thread keep their order";
+    }
+    for (int t = 0; t < THREADS; ++t) EXPECT_EQ(next[t], LINES);
 }
 
 }  // namespace

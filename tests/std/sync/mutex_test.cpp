@@ -5,6 +5,7 @@
 #include "std/src/sync/sync.h"
 #include "std/src/sys_common/mutex.h"
 #include "std/src/sys_common/remutex.h"
+#include "support/panic_safety.h"
 #include "support/support.h"
 
 namespace {
@@ -195,6 +196,30 @@ TEST(ReentrantMutex, HolderMayLockAgainOthersMayNot) {
     { auto drop2 = std::move(g2); }
     std::thread([&] { EXPECT_TRUE(m.try_lock().is_some()); }).join();
     EXPECT_EQ(*(*m.lock()).borrow(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The mutex owns its data in one block with the lock: every value is dropped once and the block
+// freed, whichever drop panics, through moves and into_inner.
+TEST(Mutex, OwnsItsDataThroughPanickingDrops) {
+    using kelp_test::DropBomb;
+    EXPECT_TRUE(kelp_test::every_drop_panic([] {
+        Mutex<Vec<DropBomb>> a{Vec<DropBomb>()};
+        {
+            auto g = a.lock().unwrap();
+            for (int i = 0; i < 4; ++i) g->push(DropBomb(i));
+        }
+        Mutex<Vec<DropBomb>> b(std::move(a));
+        b.lock().unwrap()->push(DropBomb(9));
+        Mutex<Vec<DropBomb>> c(std::move(b));
+        c.lock().unwrap()->push(DropBomb(11));
+        Mutex<Vec<DropBomb>> d{Vec<DropBomb>()};
+        d.lock().unwrap()->push(DropBomb(10));
+        Vec<DropBomb> out = std::move(d).into_inner().unwrap();
+    }));
 }
 
 }  // namespace

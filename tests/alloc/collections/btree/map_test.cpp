@@ -512,3 +512,17 @@ TEST(BTreeMap, EntryAfterUseAndWrongKindPanic) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clone whose element copy panics half-way frees every node and value it has made so far.
+TEST(BTreeMap, ACloneThatPanicsHalfWayLeavesNothingBehind) {
+    EXPECT_TRUE(kelp_test::every_copy_panic([] {
+        BTreeMap<int, DropBomb> m;
+        for (int i = 0; i < 100; ++i) m.insert(i * 37 % 100, DropBomb(i));
+        BTreeMap<int, DropBomb> c = m.clone();
+        EXPECT_EQ(c.len(), 100u);
+    }));
+}
+
+}  // namespace
