@@ -55,6 +55,19 @@ static void BM_catch_unwind_no_panic(benchmark::State& state) {
 }
 BENCHMARK(BM_catch_unwind_no_panic);
 
+// Inside a C++ catch handler the boundary takes the trampoline (a C++ `catch` of a foreign
+// exception there would terminate): the slow path.
+static void BM_catch_unwind_no_panic_inside_cpp_handler(benchmark::State& state) {
+    int x = 0;
+    try {
+        throw 1;
+    } catch (int) {
+        for (auto _ : state) x = kelp::std::panic::catch_unwind([&] { return work(x); }).unwrap_or(0);
+    }
+    benchmark::DoNotOptimize(x);
+}
+BENCHMARK(BM_catch_unwind_no_panic_inside_cpp_handler);
+
 static void BM_cpp_try_no_throw(benchmark::State& state) {
     int x = 0;
     for (auto _ : state) {

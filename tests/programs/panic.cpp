@@ -12,8 +12,13 @@ namespace panicking = kelp::std::panicking;
 
 namespace {
 
+// Panics when armed. (A destructor that panics on every path would make the closure below
+// non-throwing by C++ rules, and g++ then drops the catch boundary around it.)
 struct PanicsOnDrop {
-    ~PanicsOnDrop() noexcept(false) { kelp::core::panicking::panic("second panic, in a destructor"); }
+    bool armed;
+    ~PanicsOnDrop() noexcept(false) {
+        if (armed) kelp::core::panicking::panic("second panic, in a destructor");
+    }
 };
 
 struct SetsHookOnDrop {
@@ -45,8 +50,8 @@ int main(int argc, char** argv) {
         return say("done\n");
     }
     if (!std::strcmp(mode, "in_destructor")) {
-        (void)catch_unwind([] {
-            PanicsOnDrop d;
+        (void)catch_unwind([armed = argc > 1] {
+            PanicsOnDrop d{armed};
             kelp::core::panicking::panic("first panic");
         });
         return say("not reached\n");

@@ -39,6 +39,14 @@ extern "C" {
 KELP_API kelp::u32 __kelp_start_panic(kelp::core::panic::BoxMeUp* payload);
 // `real_imp::cleanup` for catch boundaries: the caller owns the returned payload.
 KELP_API kelp::core::panic::RawPayload __kelp_panic_cleanup(void* exception);
+// For a C++ `catch (...)` boundary, inside its handler: the payload of the panic the C++ runtime
+// holds as caught (the caller owns it); the exception object is marked so that the runtime's
+// deletion at the end of the handler frees it without a word. A foreign exception ends the
+// process ("Kelp cannot catch foreign exceptions").
+KELP_API kelp::core::panic::RawPayload __kelp_take_caught_panic();
+// This thread's C++ caught-exception list: the head is null outside every C++ handler. (A
+// foreign exception caught inside another handler makes the C++ runtime terminate.)
+KELP_API void* const* __kelp_cxx_caught_exceptions();
 // The personality routine named by the unwind information of every Kelp frame with landing pads.
 KELP_API _Unwind_Reason_Code kelp_eh_personality(int version, _Unwind_Action actions, kelp::u64 exception_class,
                                                  _Unwind_Exception* exception_object, _Unwind_Context* context);

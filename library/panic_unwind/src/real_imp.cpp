@@ -1,3 +1,6 @@
+#include <cxxabi.h>
+
+#include <cstddef>
 #include <cstring>
 
 #include "panic_unwind/src/panic_unwind.h"
@@ -14,6 +17,30 @@ void exception_cleanup(_Unwind_Reason_Code, Exception* e) {
     }
     __kelp_drop_panic();
 }
+
+// The deletion at the end of a C++ `catch (...)` boundary whose payload was taken out.
+void taken_cleanup(_Unwind_Reason_Code, Exception* e) {
+    __kelp_dealloc(reinterpret_cast<u8*>(e), sizeof(Exception), alignof(Exception));
+}
+
+// libstdc++'s exception header (the Itanium C++ ABI's `__cxa_exception` on x86-64), mirrored
+// only to find where its unwinder header sits. For a foreign exception the runtime records
+// "the header that would end where the unwinder header ends", never reading its other fields.
+struct CxxExceptionHeader {
+    void* exception_type;
+    void (*exception_destructor)(void*);
+    void (*unexpected_handler)();
+    void (*terminate_handler)();
+    CxxExceptionHeader* next_exception;
+    int handler_count;
+    int handler_switch_value;
+    const unsigned char* action_record;
+    const unsigned char* language_specific_data;
+    usize catch_temp;
+    void* adjusted_ptr;
+    _Unwind_Exception unwind_header;
+};
+static_assert(offsetof(CxxExceptionHeader, unwind_header) + sizeof(_Unwind_Exception) == sizeof(CxxExceptionHeader));
 
 }  // namespace
 
@@ -46,6 +73,21 @@ extern "C" {
 kelp::u32 __kelp_start_panic(kelp::core::panic::BoxMeUp* payload) {
     kelp::core::panic::RawPayload raw = payload->take_box();
     return kelp::panic_unwind::real_imp::panic(kelp::Box<kelp::Any>::from_raw(raw.data, raw.vtable));
+}
+
+void* const* __kelp_cxx_caught_exceptions() {
+    // `__cxa_eh_globals` starts with the caught-exception list.
+    return reinterpret_cast<void* const*>(abi::__cxa_get_globals());
+}
+
+kelp::core::panic::RawPayload __kelp_take_caught_panic() {
+    using namespace kelp::panic_unwind;
+    auto* header = *reinterpret_cast<CxxExceptionHeader* const*>(abi::__cxa_get_globals());
+    auto* e = reinterpret_cast<Exception*>(&header->unwind_header);
+    if (e->exception_class != KELP_EXCEPTION_CLASS) __kelp_foreign_exception();
+    kelp::core::panic::RawPayload payload{e->payload_data, e->payload_vtable};
+    e->exception_cleanup = taken_cleanup;
+    return payload;
 }
 
 kelp::core::panic::RawPayload __kelp_panic_cleanup(void* exception) {

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <exception>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -174,6 +176,64 @@ TEST(CatchUnwind, CatchesInsideACppCatchHandler) {
         caught = r.is_err() && *std::move(r).unwrap_err().downcast_ref<int>() == 3;
     }
     EXPECT_TRUE(caught);
+}
+
+bool inside_cxx_handler() { return *__kelp_cxx_caught_exceptions() != nullptr; }
+
+// Panics that pass through C++ handlers inside the boundary: the handlers end as unwinding leaves
+// them, so the boundary catches with no C++ exception in hand, and none stays behind.
+TEST(CatchUnwind, PanicsLeavingCppHandlersInsideTheBoundary) {
+    auto from_handler = catch_unwind([] {
+        try {
+            throw 1;
+        } catch (int) {
+            EXPECT_TRUE(inside_cxx_handler());
+            resume_unwind(Box<Any>::new_(5));
+        }
+    });
+    ASSERT_TRUE(from_handler.is_err());
+    EXPECT_EQ(*std::move(from_handler).unwrap_err().downcast_ref<int>(), 5);
+    EXPECT_EQ(std::uncaught_exceptions(), 0);
+    auto rethrown = catch_unwind([] {
+        try {
+            resume_unwind(Box<Any>::new_(String::from("again")));
+        } catch (...) {
+            throw;
+        }
+    });
+    EXPECT_EQ(std::move(rethrown).unwrap_err().downcast_ref<String>().unwrap().as_str(), str("again"));
+    // (libstdc++ counts a rethrown foreign exception as uncaught for good, so that count is
+    // not checked after `throw;`.)
+    EXPECT_FALSE(inside_cxx_handler());
+    EXPECT_EQ(panic_count::get(), 0u);
+    // The C++ runtime's own state is intact: its exceptions still work.
+    bool caught = false;
+    try {
+        throw std::string("c++");
+    } catch (const std::string& s) {
+        caught = s == "c++";
+    }
+    EXPECT_TRUE(caught);
+}
+
+// A boundary inside a C++ handler, around a panic that leaves another C++ handler.
+TEST(CatchUnwind, InsideAHandlerAroundAnotherHandler) {
+    int got = 0;
+    try {
+        throw 1;
+    } catch (int) {
+        auto r = catch_unwind([] {
+            try {
+                throw 2.0;
+            } catch (double) {
+                resume_unwind(Box<Any>::new_(7));
+            }
+        });
+        got = *std::move(r).unwrap_err().downcast_ref<int>();
+        EXPECT_TRUE(inside_cxx_handler());
+    }
+    EXPECT_EQ(got, 7);
+    EXPECT_FALSE(inside_cxx_handler());
 }
 
 TEST(CatchUnwind, PanicsAreCaughtAgainAfterACatch) {

@@ -35,6 +35,12 @@ extern "C" {
 #endif
 KELP_API KELP_NOPLT void __kelp_try(void (*f)(void*), void* data, kelp::std::panicking::detail::CaughtPanic* caught);
 #undef KELP_NOPLT
+// For a C++ `catch (...)` boundary, inside its handler: the payload of the panic the C++ runtime
+// holds as caught (the caller owns it); the runtime's deletion at the end of the handler then
+// frees the exception object quietly. A foreign exception ends the process.
+KELP_API kelp::core::panic::RawPayload __kelp_take_caught_panic();
+// This thread's C++ caught-exception list: its head is null outside every C++ handler.
+KELP_API void* const* __kelp_cxx_caught_exceptions();
 }
 
 namespace kelp::std::panicking {
@@ -118,6 +124,44 @@ namespace detail {
 template <class R>
 using TryValue = ::std::conditional_t<::std::is_void_v<R>, Unit, R>;
 
+#if defined(__cpp_exceptions)
+// Where this thread's C++ caught-exception list starts, once asked for (it lives as long as the
+// thread).
+inline constinit thread_local void* const* cxx_caught_exceptions = nullptr;
+
+// Whether this thread is inside a C++ catch handler. The C++ runtime terminates when a `catch`
+// receives a foreign exception there, so such boundaries go through the trampoline. (Handlers
+// entered later, inside the boundary, have ended by the time a panic that left them reaches it:
+// unwinding out of a handler ends it.)
+inline bool inside_cxx_handler() {
+    void* const* head = cxx_caught_exceptions;
+    if (KELP_UNLIKELY(head == nullptr)) cxx_caught_exceptions = head = __kelp_cxx_caught_exceptions();
+    return *head != nullptr;
+}
+
+// The boundary as a C++ `try`: free on the way through, and f inlines. The handler takes the
+// payload out before the C++ runtime deletes the exception at its end. (When C++ rules prove
+// that nothing leaves f -- every panic in it would leave a destructor during unwinding or a
+// `noexcept` function, both fatal -- g++ drops the handler; the first panic then finds no
+// catching frame and ends the process with "failed to initiate panic" instead of the
+// double-panic report.)
+template <class Out, class Fn>
+Out try_catch(Fn& f) {
+    try {
+        if constexpr (::std::is_void_v<::std::invoke_result_t<Fn&>>) {
+            f();
+            return Out::from_ok(Unit{});
+        } else {
+            return Out::from_ok(f());
+        }
+    } catch (...) {
+        core::panic::RawPayload p = __kelp_take_caught_panic();
+        panic_count::decrease();
+        return Out::from_err(Box<Any>::from_raw(p.data, p.vtable));
+    }
+}
+#endif
+
 // Values that x86-64 returns in registers: trivially copied and destroyed, at most two words.
 template <class S>
 inline constexpr bool IN_REGISTERS = ::std::is_trivially_copy_constructible_v<S> &&
@@ -133,6 +177,9 @@ auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any
     // A returned reference is kept as a pointer.
     using Stored = ::std::conditional_t<::std::is_reference_v<T>, ::std::remove_reference_t<T>*, T>;
     using Fn = ::std::remove_reference_t<F>;
+#if defined(__cpp_exceptions)
+    if (KELP_LIKELY(!detail::inside_cxx_handler())) return detail::try_catch<Result<T, Box<Any>>>(f);
+#endif
     detail::CaughtPanic caught;
     caught.panicked = 0;
     auto call = [](Fn& fn) -> Stored {
