@@ -1,7 +1,8 @@
-// The catch boundary. C++ `catch` cannot be one: the C++ runtime deletes a foreign exception at
-// the end of its handler, and terminates when one arrives inside another handler. This frame's
-// unwind information names the library's own personality routine and one call-site entry around
-// the call; its landing pad hands the exception to __kelp_panic_cleanup.
+// The catch boundary for threads inside a C++ catch handler, and for code built without C++
+// exceptions. A C++ `catch` cannot be one there: the C++ runtime terminates when a foreign
+// exception arrives inside another handler. This frame's unwind information names the library's
+// own personality routine and one call-site entry around the call; its landing pad hands the
+// exception to __kelp_panic_cleanup.
 //
 // void __kelp_try(void (*f)(void*), void* data, CaughtPanic* caught): calls f(data) and returns
 // with f's return registers untouched (rax, rdx, xmm0, xmm1), so that f's value comes back in
