@@ -168,6 +168,11 @@ int main(int argc, char** argv) {
         ::close(1);
         KELP_PRINTLN("hello");
         say_err(stdio::stdout().flush().is_ok() ? "ok\n" : "flush failed\n");
+        // Lengths adding up past the largest count are swallowed as a write of that count.
+        static const u8 byte = 0;
+        kelp::std::io::IoSlice huge[2] = {kelp::std::io::IoSlice(std::span<const u8>(&byte, usize{1} << 63)),
+                                          kelp::std::io::IoSlice(std::span<const u8>(&byte, usize{1} << 63))};
+        say_err(stdio::stdout_raw().write_vectored(huge).unwrap() == ~usize{0} ? "ok\n" : "wrong count\n");
         return 0;
     }
     if (mode == "raw_closed_stderr") {

@@ -68,7 +68,7 @@ TEST(Stdio, PrintingWhileFormattingAndWhileHoldingTheLock) {
 TEST(Stdio, ClosedDescriptorsSwallowWritesAndReadAsEmpty) {
     auto out = run_program("stdio", {"raw_closed_stdout"});
     EXPECT_EQ(out.exit_code, 0);
-    EXPECT_EQ(out.err, "ok\n");
+    EXPECT_EQ(out.err, "ok\nok\n");
     auto err = run_program("stdio", {"raw_closed_stderr"});
     EXPECT_EQ(err.exit_code, 0);
     EXPECT_EQ(err.out, "ok\n");

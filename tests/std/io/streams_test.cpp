@@ -1,3 +1,4 @@
+#include <cstring>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -207,6 +208,28 @@ TEST(IoSlice, AdvancingTooFarPanics) {
     EXPECT_PANIC(s.advance(3), "advancing IoSlice beyond its length");
     io::IoSlice two[2] = {io::IoSlice(bytes("ab")), io::IoSlice(bytes("c"))};
     EXPECT_PANIC((void)io::IoSlice::advance(two, 4), "advancing io slices beyond their length");
+}
+
+// Slices may view the same bytes many times, so their lengths can add up past usize's maximum:
+// a writer taking them all reports that maximum (a partial write) and write_all_vectored goes on
+// with the rest. None of these writers reads the bytes.
+TEST(IoSlice, LengthsAddingUpPastTheMaximumSaturate) {
+    static const u8 byte = 0;
+    const usize max = ~usize{0};
+    auto huge = [] { return io::IoSlice(std::span<const u8>(&byte, usize{1} << 63)); };
+    auto fresh = [&](io::IoSlice (&s)[3]) { s[0] = huge(), s[1] = io::IoSlice(bytes("ab")), s[2] = huge(); };
+    io::IoSlice s[3];
+    fresh(s);
+    EXPECT_EQ(io::IoSlice::total_len(s), max);
+    EXPECT_EQ(io::sink().write_vectored(s).unwrap(), max);
+
+    std::span<io::IoSlice> rest = io::IoSlice::advance(s, max);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].len(), 3u);
+
+    fresh(s);
+    io::Sink sink;
+    EXPECT_TRUE(sink.write_all_vectored(s).is_ok());
 }
 
 // A writer that reports more bytes than it was offered would otherwise make the loop skip data

@@ -24,7 +24,7 @@ Result<u64> generic_copy(Read& reader, Write& writer) {
     for (;;) {
         Result<usize> r = reader.read(whole);
         if (r.is_err()) {
-            if (r.error().kind() == ErrorKind::Interrupted) continue;
+            if (detail::interrupted(r.error())) continue;
             return Err(::std::move(r).unwrap_err_unchecked());
         }
         usize n = r.value();

@@ -131,6 +131,11 @@ private:
     Payload u_;
 };
 
+namespace detail {
+// Whether a failed read or write is to be retried: a signal cut it short.
+inline bool interrupted(const Error& e) { return e.kind() == ErrorKind::Interrupted; }
+}  // namespace detail
+
 }  // namespace kelp::std::io
 
 namespace kelp::core::fmt {

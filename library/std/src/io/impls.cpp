@@ -10,11 +10,10 @@ Result<usize> VecWriter::write(::std::span<const u8> buf) {
 }
 
 Result<usize> VecWriter::write_vectored(::std::span<const IoSlice> bufs) {
-    usize total = 0;
+    usize total = IoSlice::total_len(bufs);
     bool own = false;
     const u8* base = vec_->as_ptr();
     for (const IoSlice& b : bufs) {
-        total += b.len();
         const u8* p = b.as_slice().data();
         own = own || (b.len() != 0 && vec_->len() != 0 && p >= base && p < base + vec_->len());
     }

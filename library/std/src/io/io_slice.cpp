@@ -11,7 +11,7 @@ template <class S>
 ::std::span<S> advance_slices(::std::span<S> bufs, usize n) {
     usize remove = 0, accumulated = 0;
     for (const S& b : bufs) {
-        if (accumulated + b.len() > n) break;
+        if (b.len() > n - accumulated) break;
         accumulated += b.len();
         ++remove;
     }

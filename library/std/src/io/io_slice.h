@@ -15,6 +15,14 @@ struct IoVec {
     void* iov_base;
     usize iov_len;
 };
+
+template <class S>
+usize saturating_total_len(::std::span<const S> bufs) {
+    usize total = 0;
+    for (const S& b : bufs)
+        if (__builtin_add_overflow(total, b.len(), &total)) return ~usize{0};
+    return total;
+}
 }  // namespace detail
 
 // A read-only byte range passed to `writev` unchanged.
@@ -25,6 +33,11 @@ public:
 
     usize len() const { return vec_.iov_len; }
     ::std::span<const u8> as_slice() const { return {static_cast<const u8*>(vec_.iov_base), vec_.iov_len}; }
+
+    // The slices' total length, saturating at usize's maximum: slices may view the same bytes any
+    // number of times, and a writer taking all of them can report no more than that (a partial
+    // write, which write_all_vectored continues).
+    static usize total_len(::std::span<const IoSlice> bufs) { return detail::saturating_total_len(bufs); }
 
     // Drops the first n bytes; panics with "advancing IoSlice beyond its length" when n > len().
     KELP_API void advance(usize n);
@@ -46,6 +59,9 @@ public:
     usize len() const { return vec_.iov_len; }
     ::std::span<const u8> as_slice() const { return {static_cast<const u8*>(vec_.iov_base), vec_.iov_len}; }
     ::std::span<u8> as_mut_slice() const { return {static_cast<u8*>(vec_.iov_base), vec_.iov_len}; }
+
+    // As `IoSlice::total_len`.
+    static usize total_len(::std::span<const IoSliceMut> bufs) { return detail::saturating_total_len(bufs); }
 
     // As `IoSlice::advance`.
     KELP_API void advance(usize n);

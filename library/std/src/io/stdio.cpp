@@ -22,12 +22,6 @@ Result<T> handle_ebadf(Result<T> r, T default_value) {
     return r;
 }
 
-usize total_len(::std::span<const IoSlice> bufs) {
-    usize n = 0;
-    for (const IoSlice& b : bufs) n += b.len();
-    return n;
-}
-
 constexpr usize STDOUT_BUF_SIZE = 1024;
 
 constinit lazy::StaticOnceCell<StdinShared> STDIN;
@@ -102,7 +96,7 @@ Result<usize> StdinRaw::read_to_string(String& buf) { return handle_ebadf(Read::
 #define KELP_RAW_WRITER(Raw, Platform)                                                                    \
     Result<usize> Raw::write(::std::span<const u8> buf) { return handle_ebadf(Platform().write(buf), buf.size()); } \
     Result<usize> Raw::write_vectored(::std::span<const IoSlice> bufs) {                                  \
-        return handle_ebadf(Platform().write_vectored(bufs), total_len(bufs));                            \
+        return handle_ebadf(Platform().write_vectored(bufs), IoSlice::total_len(bufs));                            \
     }                                                                                                     \
     bool Raw::is_write_vectored() const { return true; }                                                  \
     Result<Unit> Raw::flush() { return handle_ebadf(Platform().flush(), Unit{}); }                        \

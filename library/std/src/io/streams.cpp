@@ -6,6 +6,8 @@
 
 namespace kelp::std::io {
 
+using detail::interrupted;
+
 namespace {
 
 // Sets the vector's length to `len` when it ends, on every path: the read loop exposes spare
@@ -15,8 +17,6 @@ struct Guard {
     usize len;
     ~Guard() { buf.set_len(len); }
 };
-
-bool interrupted(const Error& e) { return e.kind() == ErrorKind::Interrupted; }
 
 template <class Span>
 Span skip(Span s, usize n) {

@@ -172,7 +172,7 @@ public:
                 if (r.value() == 0) return {};
                 return Option<Result<u8>>(Result<u8>::from_ok(byte));
             }
-            if (r.error().kind() == ErrorKind::Interrupted) continue;
+            if (detail::interrupted(r.error())) continue;
             return Option<Result<u8>>(Result<u8>::from_err(::std::move(r).unwrap_err_unchecked()));
         }
     }

@@ -28,9 +28,7 @@ Initializer Repeat::initializer() const { return Initializer::nop(); }
 Result<usize> Sink::write(::std::span<const u8> buf) { return Ok(buf.size()); }
 
 Result<usize> Sink::write_vectored(::std::span<const IoSlice> bufs) {
-    usize total = 0;
-    for (const IoSlice& b : bufs) total += b.len();
-    return Ok(total);
+    return Ok(IoSlice::total_len(bufs));
 }
 
 bool Sink::is_write_vectored() const { return true; }

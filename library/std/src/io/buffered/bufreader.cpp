@@ -34,8 +34,7 @@ Result<usize> RawBufReader::read_empty(Read& inner, ::std::span<u8> out) {
 }
 
 Result<usize> RawBufReader::read_vectored(Read& inner, ::std::span<IoSliceMut> bufs) {
-    usize total = 0;
-    for (const IoSliceMut& b : bufs) total += b.len();
+    usize total = IoSliceMut::total_len(bufs);
     if (pos_ == cap_ && total >= capacity()) {
         discard_buffer();
         return inner.read_vectored(bufs);

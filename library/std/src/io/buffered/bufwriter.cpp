@@ -8,16 +8,7 @@ namespace kelp::std::io::buffered::detail {
 
 namespace {
 
-bool interrupted(const Error& e) { return e.kind() == ErrorKind::Interrupted; }
-
-usize total_len(::std::span<const IoSlice> bufs) {
-    usize total = 0;
-    for (const IoSlice& b : bufs) {
-        usize n = b.len();
-        total = n > ~usize{0} - total ? ~usize{0} : total + n;
-    }
-    return total;
-}
+using io::detail::interrupted;
 
 }  // namespace
 
@@ -46,7 +37,7 @@ Result<Unit> RawBufWriter::write_all_direct(Write& inner, ::std::span<const u8> 
 Result<usize> RawBufWriter::write_vectored_direct(Write& inner, ::std::span<const IoSlice> bufs) {
     panicked_ = true;
     Result<usize> r = inner.write_vectored(bufs);
-    if (r.is_ok()) check_claim(r.value(), total_len(bufs));
+    if (r.is_ok()) check_claim(r.value(), IoSlice::total_len(bufs));
     panicked_ = false;
     return r;
 }
@@ -124,7 +115,7 @@ Result<Unit> RawBufWriter::write_all_cold(Write& inner, ::std::span<const u8> by
 }
 
 Result<usize> RawBufWriter::write_vectored(Write& inner, ::std::span<const IoSlice> bufs) {
-    usize total = total_len(bufs);
+    usize total = IoSlice::total_len(bufs);
     if (total > spare_capacity()) {
         for (const IoSlice& b : bufs) {
             if (!aliases(b.as_slice())) continue;

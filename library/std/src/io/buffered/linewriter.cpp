@@ -60,14 +60,14 @@ Result<usize> LineWriterShim::write_vectored(::std::span<const IoSlice> bufs) {
     ::std::span<const IoSlice> lines = bufs.first(lines_end), tail = bufs.subspan(lines_end);
     usize flushed = KELP_TRY(buffer_->write_vectored_direct(*inner_, lines));
     if (flushed == 0) return Ok(usize{0});
-    usize lines_len = 0;
-    for (const IoSlice& b : lines) lines_len += b.len();
-    if (flushed < lines_len) return Ok(flushed);
+    if (flushed < IoSlice::total_len(lines)) return Ok(flushed);
 
-    usize buffered = 0;
+    // The count returned must stay representable, however long the slices claim to be.
+    usize room = ~usize{0} - flushed, buffered = 0;
     for (const IoSlice& b : tail) {
         if (b.len() == 0) continue;
-        usize n = buffer_->write_to_buf(b.as_slice());
+        usize take = b.len() < room - buffered ? b.len() : room - buffered;
+        usize n = buffer_->write_to_buf(b.as_slice().first(take));
         if (n == 0) break;
         buffered += n;
     }
