@@ -17,12 +17,8 @@ namespace detail {
 
 using core::ptr::relocate;
 using core::ptr::relocate_n;
-
-// Inserts v[0] into the sorted v[1..len).
-template <class T, class F>
-void insert_head(T* v, usize len, F& is_less) {
-    core::slice::sort::detail::shift_head(v, len, is_less);
-}
+// Inserts v[0] into the sorted v[1..len), as the unstable sort does.
+using core::slice::sort::detail::shift_head;
 
 // The unconsumed part [start, end) of the scratch buffer and where it goes: written back into the
 // slice on every exit, so that a panicking comparison loses nothing.
@@ -99,7 +95,7 @@ void merge_sort(::std::span<T> v_span, F&& is_less) {
     T* v = v_span.data();
     usize len = v_span.size();
     if (len <= MAX_INSERTION) {
-        for (usize i = len; i-- > 1;) detail::insert_head(v + i - 1, len - i + 1, is_less);
+        for (usize i = len; i-- > 1;) detail::shift_head(v + i - 1, len - i + 1, is_less);
         return;
     }
 
@@ -123,7 +119,7 @@ void merge_sort(::std::span<T> v_span, F&& is_less) {
         }
         while (start > 0 && end - start < MIN_RUN) {
             --start;
-            detail::insert_head(v + start, end - start, is_less);
+            detail::shift_head(v + start, end - start, is_less);
         }
         if (nruns == runs.capacity()) runs.reserve(nruns, 1);
         runs.ptr()[nruns++] = {start, end - start};

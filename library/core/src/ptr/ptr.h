@@ -7,7 +7,6 @@
 //  (c) assignment takes the old value out, installs the new one and drops the old one last.
 #pragma once
 
-#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -36,7 +35,7 @@ template <class T>
 inline void relocate(T* dst, T* src) noexcept {
     assert_moves_without_panic<T>();
     if constexpr (is_trivially_relocatable_v<T>) {
-        ::std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T));
+        __builtin_memcpy(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T));
     } else {
         ::new (static_cast<void*>(dst)) T(static_cast<T&&>(*src));
         src->T::~T();
@@ -49,7 +48,7 @@ inline void relocate_n(T* dst, T* src, usize n) noexcept {
     assert_moves_without_panic<T>();
     if (n == 0) return;
     if constexpr (is_trivially_relocatable_v<T>) {
-        ::std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+        __builtin_memcpy(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
     } else {
         for (usize i = 0; i < n; ++i) relocate(dst + i, src + i);
     }
@@ -61,7 +60,7 @@ inline void relocate_overlapping(T* dst, T* src, usize n) noexcept {
     assert_moves_without_panic<T>();
     if (n == 0 || dst == src) return;
     if constexpr (is_trivially_relocatable_v<T>) {
-        ::std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+        __builtin_memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
     } else if (dst < src) {
         for (usize i = 0; i < n; ++i) relocate(dst + i, src + i);
     } else {

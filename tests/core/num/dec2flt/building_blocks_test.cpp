@@ -1,6 +1,7 @@
 // The exported building blocks of float parsing: the grammar, the big-integer helpers, the power
 // table, the bit-level interface and the errors.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "support/support.h"
