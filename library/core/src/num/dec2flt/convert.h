@@ -6,28 +6,29 @@
 
 namespace kelp::core::num::dec2flt::detail {
 
+// The exponent range and exact fast path of a type, from its bit layout.
+template <class T>
+struct FormatBase {
+    using Raw = rawfp::RawFloat<T>;
+    static constexpr u32 MANT = Raw::SIG_BITS;  // explicit fraction bits
+    static constexpr i32 BIAS = Raw::EXP_BIAS;
+    static constexpr i32 MIN_NORMAL_EXP = 1 - BIAS;
+    static constexpr i32 MAX_EXP = BIAS;
+    // The largest exact power of ten, and the significands the type holds exactly.
+    static constexpr i32 MAX_FAST_EXP = static_cast<i32>(sizeof Raw::SHORT_POW10 / sizeof(T)) - 1;
+    static constexpr u64 MAX_FAST_MANT = u64{2} << MANT;
+};
+
 template <class T>
 struct Format;
 template <>
-struct Format<f64> {
-    static constexpr u32 MANT = 52;           // explicit fraction bits
-    static constexpr i32 BIAS = 1023;
-    static constexpr i32 MIN_NORMAL_EXP = -1022;
-    static constexpr i32 MAX_EXP = 1023;
-    static constexpr i32 MAX_FAST_EXP = 22;   // 10^22 is the largest exact power of ten
-    static constexpr u64 MAX_FAST_MANT = u64{1} << 53;
+struct Format<f64> : FormatBase<f64> {
     // 0.d * 10^dp: infinity for dp above this, zero below MIN_DP (under half the least subnormal).
     static constexpr i64 MAX_DP = 309;
     static constexpr i64 MIN_DP = -323;
 };
 template <>
-struct Format<f32> {
-    static constexpr u32 MANT = 23;
-    static constexpr i32 BIAS = 127;
-    static constexpr i32 MIN_NORMAL_EXP = -126;
-    static constexpr i32 MAX_EXP = 127;
-    static constexpr i32 MAX_FAST_EXP = 10;
-    static constexpr u64 MAX_FAST_MANT = u64{1} << 24;
+struct Format<f32> : FormatBase<f32> {
     static constexpr i64 MAX_DP = 39;
     static constexpr i64 MIN_DP = -45;
 };

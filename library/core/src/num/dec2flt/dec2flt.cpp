@@ -62,11 +62,6 @@ template <class T>
 constexpr Bits<T> INF_BITS = static_cast<Bits<T>>(detail::Format<T>::MAX_EXP + detail::Format<T>::BIAS + 1)
                              << detail::Format<T>::MANT;
 
-// The exact powers of ten of each type, local so that the fast path needs no call.
-template <class T>
-constexpr T EXACT_POW10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // w * 10^q exactly rounded in T itself: w and the power of ten are exact, so the one operation
 // rounds once. q may exceed the largest exact power when w * 10^(q - MAX) is still exact.
 template <class T>
@@ -74,7 +69,7 @@ bool fast_path(u64 w, i64 q, T* out) {
     using F = detail::Format<T>;
     if (w > F::MAX_FAST_MANT || q < -F::MAX_FAST_EXP) return false;
     if (q < 0) {
-        *out = static_cast<T>(w) / EXACT_POW10<T>[-q];
+        *out = static_cast<T>(w) / rawfp::RawFloat<T>::SHORT_POW10[-q];
         return true;
     }
     if (q > F::MAX_FAST_EXP) {
@@ -83,7 +78,7 @@ bool fast_path(u64 w, i64 q, T* out) {
             w *= 10;
         }
     }
-    *out = static_cast<T>(w) * EXACT_POW10<T>[q];
+    *out = static_cast<T>(w) * rawfp::RawFloat<T>::SHORT_POW10[q];
     return true;
 }
 

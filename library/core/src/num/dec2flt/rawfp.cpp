@@ -6,22 +6,17 @@
 namespace kelp::core::num::dec2flt::rawfp {
 
 namespace {
-constexpr f64 F64_POW10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr f32 F32_POW10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+template <class T>
+T short_pow10(usize e) {
+    constexpr usize len = sizeof RawFloat<T>::SHORT_POW10 / sizeof(T);
+    if (e >= len) [[unlikely]]
+        panicking::panic_bounds_check(e, len);
+    return RawFloat<T>::SHORT_POW10[e];
+}
 }  // namespace
 
-f64 RawFloat<f64>::short_fast_pow10(usize e) {
-    if (e >= 23) [[unlikely]]
-        panicking::panic_bounds_check(e, 23);
-    return F64_POW10[e];
-}
-
-f32 RawFloat<f32>::short_fast_pow10(usize e) {
-    if (e >= 11) [[unlikely]]
-        panicking::panic_bounds_check(e, 11);
-    return F32_POW10[e];
-}
+f64 RawFloat<f64>::short_fast_pow10(usize e) { return short_pow10<f64>(e); }
+f32 RawFloat<f32>::short_fast_pow10(usize e) { return short_pow10<f32>(e); }
 
 Fp big_to_fp(const bignum::Big32x40& f) {
     usize end = f.bit_length();

@@ -32,11 +32,12 @@ template <class T>
 struct RawFloat;
 
 namespace detail {
-template <class T, class B, u32 SIG, u32 EXP, i32 OFFSET>
+template <class T, class B, u32 SIG, u32 EXP>
 struct RawFloatBase {
     using Bits = B;
     static constexpr u32 SIG_BITS = SIG;   // explicit fraction bits
     static constexpr u32 EXP_BITS = EXP;
+    static constexpr i32 EXP_BIAS = (1 << (EXP - 1)) - 1;
     static constexpr B FRAC_MASK = (B{1} << SIG) - 1;
     static constexpr B EXP_MASK = ((B{1} << EXP) - 1) << SIG;
 
@@ -56,7 +57,7 @@ struct RawFloatBase {
         u32 field = static_cast<u32>((bits & EXP_MASK) >> SIG);
         u64 frac = static_cast<u64>(bits & FRAC_MASK);
         u64 mantissa = field == 0 ? frac << 1 : frac | (u64{1} << SIG);
-        return IntegerDecoded{mantissa, static_cast<i16>(static_cast<i32>(field) - OFFSET), sign};
+        return IntegerDecoded{mantissa, static_cast<i16>(static_cast<i32>(field) - EXP_BIAS - static_cast<i32>(SIG)), sign};
     }
     static constexpr Unpacked unpack(T v) {
         IntegerDecoded d = integer_decode(v);
@@ -68,13 +69,17 @@ struct RawFloatBase {
 }  // namespace detail
 
 template <>
-struct RawFloat<f64> : detail::RawFloatBase<f64, u64, 52, 11, 1075> {
-    // 10^e for e in 0..=22, the powers of ten that f64 holds exactly; a larger e panics with the
-    // index-out-of-bounds message (length 23).
+struct RawFloat<f64> : detail::RawFloatBase<f64, u64, 52, 11> {
+    // The powers of ten that f64 holds exactly.
+    static constexpr f64 SHORT_POW10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // 10^e for e in 0..=22; a larger e panics with the index-out-of-bounds message (length 23).
     KELP_API static f64 short_fast_pow10(usize e);
 };
 template <>
-struct RawFloat<f32> : detail::RawFloatBase<f32, u32, 23, 8, 150> {
+struct RawFloat<f32> : detail::RawFloatBase<f32, u32, 23, 8> {
+    static constexpr f32 SHORT_POW10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     // 10^e for e in 0..=10 (length 11).
     KELP_API static f32 short_fast_pow10(usize e);
 };
