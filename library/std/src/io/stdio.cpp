@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/src/fmt/fmt.h"
-#include "std/src/io/impls.h"
 #include "std/src/lazy/lazy.h"
 #include "std/src/sys_common/sys_common.h"
 
@@ -275,30 +274,22 @@ constinit ::std::atomic<bool> OUTPUT_CAPTURE_USED{false};
 using CaptureCell = Cell<Option<LocalStream>>;
 KELP_THREAD_LOCAL(CaptureCell, OUTPUT_CAPTURE, CaptureCell());
 
-// Writes into the thread's capture if it has one; false when it has none (or its locals are
-// already gone), so the caller prints for real.
-bool print_to_buffer_if_capture_used(const core::fmt::Arguments& args) {
-    if (KELP_LIKELY(!OUTPUT_CAPTURE_USED.load(::std::memory_order_relaxed))) return false;
-    auto r = OUTPUT_CAPTURE.try_with([&](const CaptureCell& cell) {
-        // Taken out while formatting: a formatting function that prints reaches the real stream.
-        Option<LocalStream> sink = cell.take();
-        if (sink.is_none()) return false;
-        // Put back however the formatting ends, a panic included.
-        struct PutBack {
-            const CaptureCell& cell;
-            Option<LocalStream>& sink;
-            ~PutBack() { cell.set(::std::move(sink)); }
-        } put_back{cell, sink};
-        sync::MutexGuard<Vec<u8>> buf = detail::lock_capture(*sink);
-        VecWriter w(*buf);
-        (void)w.write_fmt(args);  // errors while writing into a capture are ignored
-        return true;
-    });
-    return r.is_ok() && r.value();
-}
+// Appends text to a locked capture buffer; never fails.
+class CaptureWriter final : public core::fmt::Write {
+public:
+    explicit CaptureWriter(Vec<u8>& buf) : buf_(&buf) {}
+    core::fmt::Result write_str(::kelp::str s) override {
+        buf_->extend_from_slice(s.as_bytes());
+        return Ok();
+    }
+
+private:
+    Vec<u8>* buf_;
+};
 
 void print_to(const core::fmt::Arguments& args, Write& stream, ::kelp::str label) {
-    if (print_to_buffer_if_capture_used(args)) return;
+    auto write = [&](core::fmt::Write& w) { (void)core::fmt::write(w, args); };
+    if (detail::write_to_capture(write)) return;
     Result<Unit> r = stream.write_fmt(args);
     if (KELP_UNLIKELY(r.is_err()))
         core::panicking::panic_fmt(KELP_FORMAT_ARGS("failed printing to {}: {}", label, r.error()));
@@ -334,6 +325,25 @@ sync::MutexGuard<Vec<u8>> detail::lock_capture(const LocalStream& sink) {
     auto r = sink->lock();
     if (r.is_err()) return ::std::move(r).unwrap_err_unchecked().into_inner();
     return ::std::move(r).unwrap_unchecked();
+}
+
+bool detail::write_to_capture(void (*write)(core::fmt::Write&, void*), void* context) {
+    if (KELP_LIKELY(!OUTPUT_CAPTURE_USED.load(::std::memory_order_relaxed))) return false;
+    auto r = OUTPUT_CAPTURE.try_with([&](const CaptureCell& cell) {
+        Option<LocalStream> sink = cell.take();
+        if (sink.is_none()) return false;
+        // Put back however the writing ends, a panic included.
+        struct PutBack {
+            const CaptureCell& cell;
+            Option<LocalStream>& sink;
+            ~PutBack() { cell.set(::std::move(sink)); }
+        } put_back{cell, sink};
+        sync::MutexGuard<Vec<u8>> buf = lock_capture(*sink);
+        CaptureWriter w(*buf);
+        write(w, context);  // errors while writing into a capture are ignored
+        return true;
+    });
+    return r.is_ok() && r.value();
 }
 
 }  // namespace kelp::std::io::stdio

@@ -197,6 +197,15 @@ namespace detail {
 ::kelp::Result<Option<LocalStream>, thread::local::AccessError> try_set_output_capture(Option<LocalStream> sink);
 // Locks the capture's buffer, a poisoned lock included.
 KELP_API sync::MutexGuard<Vec<u8>> lock_capture(const LocalStream& sink);
+// When the calling thread has an output capture, runs `write` with a writer appending to it and
+// returns true. The capture is taken out meanwhile (a print inside `write` reaches the real
+// stream) with its buffer locked, and put back however `write` ends. False, and `write` not
+// run, when the thread has none or its locals are gone.
+bool write_to_capture(void (*write)(core::fmt::Write& w, void* context), void* context);
+template <class F>
+bool write_to_capture(F& write) {
+    return write_to_capture([](core::fmt::Write& w, void* f) { (*static_cast<F*>(f))(w); }, &write);
+}
 }  // namespace detail
 
 // What `print`/`eprint` call: the formatted text to the thread's capture when one is installed,

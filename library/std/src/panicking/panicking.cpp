@@ -128,19 +128,6 @@ private:
     usize len_ = 0;
 };
 
-// The report of a thread whose output is captured, appended to the capture's bytes.
-class CaptureWriter final : public core::fmt::Write {
-public:
-    explicit CaptureWriter(Vec<u8>& buf) : buf_(&buf) {}
-    core::fmt::Result write_str(::kelp::str s) override {
-        buf_->extend_from_slice(s.as_bytes());
-        return Ok();
-    }
-
-private:
-    Vec<u8>* buf_;
-};
-
 void print_backtrace(core::fmt::Write& w, PrintFmt format) {
     // A panic raised while this thread prints or resolves a backtrace would wait for itself.
     if (sys_common::backtrace::lock_held_by_current_thread()) return;
@@ -179,20 +166,8 @@ void default_hook(const PanicInfo& info) {
         }
     };
 
-    // A thread whose output is captured gets its report there. The capture is taken out while
-    // the report is written and put back by a guard, however the writing ends.
-    auto capture = io::stdio::detail::try_set_output_capture(None);
-    if (capture.is_ok() && capture.value().is_some()) {
-        Option<io::stdio::LocalStream> sink = ::std::move(capture.value());
-        struct PutBack {
-            Option<io::stdio::LocalStream>& sink;
-            ~PutBack() { (void)io::stdio::detail::try_set_output_capture(::std::move(sink)); }
-        } put_back{sink};
-        sync::MutexGuard<Vec<u8>> buf = io::stdio::detail::lock_capture(*sink);
-        CaptureWriter w(*buf);
-        write(w);
-        return;
-    }
+    // A thread whose output is captured gets its report there.
+    if (io::stdio::detail::write_to_capture(write)) return;
     ReportWriter w;
     write(w);
 }
