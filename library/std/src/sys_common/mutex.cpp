@@ -1,9 +1,7 @@
 #include "std/src/sys_common/mutex.h"
 
-#include <new>
-
-#include "alloc/src/boxed/boxed.h"
 #include "std/src/panicking/panicking.h"
+#include "std/src/sys_common/platform_box.h"
 
 namespace kelp::std::sys_common::mutex {
 
@@ -11,19 +9,8 @@ using sys::unix::mutex::Mutex;
 
 void detail::moved_from_mutex() { panicking::begin_panic("use of a moved-from mutex"); }
 
-MovableMutex::MovableMutex() {
-    Mutex* m = ::kelp::alloc::boxed::detail::allocate_one<Mutex>();
-    ::kelp::alloc::boxed::detail::FreshBlock guard{reinterpret_cast<u8*>(m), sizeof(Mutex), alignof(Mutex)};
-    ::new (m) Mutex();
-    m->init();
-    guard.p = nullptr;
-    inner_ = m;
-}
+MovableMutex::MovableMutex() : inner_(platform_box::new_<Mutex>()) {}
 
-MovableMutex::~MovableMutex() {
-    if (inner_ == nullptr) return;
-    inner_->destroy();
-    __kelp_dealloc(reinterpret_cast<u8*>(inner_), sizeof(Mutex), alignof(Mutex));
-}
+MovableMutex::~MovableMutex() { platform_box::delete_(inner_); }
 
 }  // namespace kelp::std::sys_common::mutex
