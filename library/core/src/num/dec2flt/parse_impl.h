@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "core/src/num/dec2flt/parse.h"
+#include "core/src/num/parse.h"
 
 namespace kelp::core::num::dec2flt::parse::detail {
 
 using Bytes = ::std::span<const u8>;
+using core::num::detail::eight_digits;
 
 inline bool is_digit(u8 c) { return static_cast<u8>(c - '0') < 10; }
 
@@ -16,16 +18,6 @@ inline bool is_digit(u8 c) { return static_cast<u8>(c - '0') < 10; }
 // above '9' carries into it after adding 0x46.
 inline bool eight_are_digits(u64 v) {
     return (((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) == 0;
-}
-
-// The value of eight ASCII digits, the first in the lowest byte.
-inline u32 eight_digit_value(u64 v) {
-    v -= 0x3030303030303030ull;
-    v = v * 10 + (v >> 8);  // each 16-bit lane's low byte: the value of two digits
-    constexpr u64 MASK = 0x000000FF000000FFull;
-    constexpr u64 MUL1 = 100 + (1000000ull << 32);
-    constexpr u64 MUL2 = 1 + (10000ull << 32);
-    return static_cast<u32>(((v & MASK) * MUL1 + ((v >> 16) & MASK) * MUL2) >> 32);
 }
 
 inline u64 load8(const u8* p) {
@@ -50,10 +42,9 @@ template <bool COLLECT>
     if constexpr (COLLECT) {
         if (lead->count == 0)
             while (i < n && s[i] == '0') ++i;
-        while (n - i >= 8 && lead->count + 8 <= Leading::KEPT) {
-            u64 v = load8(s.data() + i);
-            if (!eight_are_digits(v)) break;
-            lead->w = lead->w * 100000000u + eight_digit_value(v);
+        u32 chunk;
+        while (n - i >= 8 && lead->count + 8 <= Leading::KEPT && eight_digits(s.data() + i, &chunk)) {
+            lead->w = lead->w * 100000000u + chunk;
             lead->count += 8;
             i += 8;
         }
