@@ -252,6 +252,29 @@ template <class T>
     return values;
 }
 
+// Unpadded `{}` renders inline, four digits per store and the last one to four apart: every value
+// of magnitude below a million (both signs) and the top of the u64 range against std::to_chars,
+// so that each group and each length of the last one meets every digit in every place.
+TEST(IntegerDisplay, EverySmallValueMatchesToChars) {
+    BufSink sink;
+    usize failures = 0;
+    auto check = [&](auto v) {
+        kfmt::Formatter f(sink);
+        EXPECT_TRUE(kfmt::Display<decltype(v)>::fmt(v, f).is_ok());
+        ::std::string_view got = sink.take();
+        char want[24];
+        auto end = ::std::to_chars(want, want + sizeof want, v).ptr;
+        if (got != ::std::string_view(want, static_cast<usize>(end - want)) && ++failures <= 10)
+            ADD_FAILURE() << "got \"" << got << "\" for " << ::std::string_view(want, static_cast<usize>(end - want));
+    };
+    for (i32 v = -1'000'000; v < 1'000'000; ++v) {
+        check(v);
+        if (v >= 0) check(static_cast<u64>(v));
+    }
+    for (u64 v = ~u64(0) - 100'000; v != 0; ++v) check(v);
+    EXPECT_EQ(failures, 0u);
+}
+
 template <class T>
 class IntegerFormsDifferential : public ::testing::Test {};
 

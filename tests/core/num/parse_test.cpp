@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -258,7 +260,9 @@ TEST(TryFrom, KeepsValuesThatFitAndRejectsTheRest) {
 }  // namespace
 
 // Every text of one to five bytes over digits, their ASCII neighbours, signs and a byte with the
-// top bit set against a digit-by-digit model: short texts take a path of their own.
+// top bit set against a digit-by-digit model: short texts take a path of their own, which loads
+// several bytes at once. Each text sits in a heap block of its exact size, so that under the
+// address sanitizer a load outside the text fails.
 template <class T>
 ::std::string model_decimal(const ::std::string& s) {
     using Tr = num::detail::IntTraits<T>;
@@ -287,12 +291,18 @@ void short_texts_agree(const char* type) {
         for (usize k = 0; k < count; ++k) {
             ::std::string s;
             for (usize i = 0, m = k; i < len; ++i, m /= sizeof alphabet) s += alphabet[m % sizeof alphabet];
-            ASSERT_EQ(parse_as(type, view(s), 10), model_decimal<T>(s)) << type << " \"" << s << "\"";
+            ::std::unique_ptr<char[]> exact(new char[len]);
+            ::std::memcpy(exact.get(), s.data(), len);
+            ASSERT_EQ(parse_as(type, str::from_utf8_unchecked(exact.get(), len), 10), model_decimal<T>(s))
+                << type << " \"" << s << "\"";
         }
     }
 }
 
 TEST(FromStrRadix, ShortDecimalTextsMatchADigitByDigitModel) {
+    // A default text has no bytes at all (its start is null).
+    EXPECT_EQ(parse_as("u64", str(), 10), "Empty");
+    EXPECT_EQ(parse_as("i32", str(), 10), "Empty");
     short_texts_agree<u8>("u8");
     short_texts_agree<i8>("i8");
     short_texts_agree<u16>("u16");

@@ -128,23 +128,39 @@ constexpr auto magnitude(T v) {
 template <class U>
 [[gnu::always_inline]] inline char* render_decimal(U n, char* end) {
     const char* lut = DEC_DIGITS_LUT.data();
-    while (n >= 10000) {
-        U r = n % 10000;
-        n /= 10000;
-        end -= 4;
-        __builtin_memcpy(end, lut + 2 * (r / 100), 2);
-        __builtin_memcpy(end + 2, lut + 2 * (r % 100), 2);
+    // Four digits of m < 10000 (leading zeros included) in one store rather than two.
+    auto four = [lut](u32 m, char* at) {
+        u32 hi = m / 100;
+        u16 a;
+        u16 b;
+        __builtin_memcpy(&a, lut + 2 * hi, 2);
+        __builtin_memcpy(&b, lut + 2 * (m - 100 * hi), 2);
+        u32 word = u32{a} | u32{b} << 16;
+        __builtin_memcpy(at, &word, 4);
+    };
+    // Small numbers, the common ones, fall through to the last four digits.
+    if (KELP_UNLIKELY(n >= 10000)) {
+        do {
+            U q = n / 10000;
+            end -= 4;
+            four(static_cast<u32>(n - q * 10000), end);
+            n = q;
+        } while (n >= 10000);
     }
-    if (n >= 100) {
+    // The last one to four digits in 32 bits, whose divisions by constants are cheaper: the first
+    // digit alone if their number is odd, then pairs.
+    u32 m = static_cast<u32>(n);
+    if (m >= 100) {
+        u32 q = m / 100;
         end -= 2;
-        __builtin_memcpy(end, lut + 2 * (n % 100), 2);
-        n /= 100;
+        __builtin_memcpy(end, lut + 2 * (m - 100 * q), 2);
+        m = q;
     }
-    if (n < 10) {
-        *--end = static_cast<char>('0' + n);
+    if (m < 10) {
+        *--end = static_cast<char>('0' + m);
     } else {
         end -= 2;
-        __builtin_memcpy(end, lut + 2 * n, 2);
+        __builtin_memcpy(end, lut + 2 * m, 2);
     }
     return end;
 }
@@ -161,7 +177,8 @@ constexpr auto bit_pattern(T v) {
 
 template <core::num::detail::Integer T>
 struct Display<T> {
-    static Result fmt(const T& v, Formatter& f) {
+    // Kept inline: a call per value would cost more than the digits of a small one.
+    [[gnu::always_inline]] static Result fmt(const T& v, Formatter& f) {
         if constexpr (sizeof(T) > 8) {
             return num::fmt_u128(num::detail::magnitude(v), num::detail::is_nonnegative(v), f);
         } else {

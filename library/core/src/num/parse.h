@@ -46,15 +46,22 @@ KELP_NUM_PARSE_TYPES(KELP_NUM_PARSE_RADIX)
     return true;
 }
 
-// One to four ASCII bytes [p, p + n): whether all are '0'-'9', and their decimal value, without a
-// branch on n. Every load stays inside the text (indices past the end repeat the last byte); the
-// bytes are placed so that those repeats fall off the top and '0's fill the bottom.
+// One to four ASCII bytes [p, p + n): whether all are '0'-'9', and their decimal value. The
+// bytes are gathered in one word, last byte on top and '0's below the first: two overlapping
+// two-byte loads cover two to four bytes without a branch on n, and no load leaves the text (a
+// single byte, the one length they cannot cover, takes a branch of its own).
 [[gnu::always_inline]] inline bool up_to_four_digits(const u8* p, usize n, u32* value) {
-    usize last = n - 1;
-    u32 w = static_cast<u32>(p[0]) | static_cast<u32>(p[last < 1 ? last : 1]) << 8 |
-            static_cast<u32>(p[last < 2 ? last : 2]) << 16 | static_cast<u32>(p[last < 3 ? last : 3]) << 24;
-    u32 pad = 32 - static_cast<u32>(8 * n);
-    w = static_cast<u32>((u64{w} << pad) | (u64{0x30303030u} >> (32 - pad)));
+    u32 w;
+    if (KELP_LIKELY(n >= 2)) {
+        u16 lo;
+        u16 hi;
+        __builtin_memcpy(&lo, p, 2);
+        __builtin_memcpy(&hi, p + n - 2, 2);
+        u32 s = static_cast<u32>(8 * n);
+        w = u32{hi} << 16 | u32{lo} << (32 - s) | static_cast<u32>(u64{0x30303030u} >> s);
+    } else {
+        w = u32{p[0]} << 24 | 0x303030u;
+    }
     if ((((w + 0x46464646u) | (w - 0x30303030u)) & 0x80808080u) != 0) return false;
     w -= 0x30303030u;
     w = w * 10 + (w >> 8);  // bytes 0 and 2: the values of the two digit pairs
@@ -117,7 +124,8 @@ template <detail::Integer T>
     if (radix < 2 || radix > 36) [[unlikely]]
         detail::radix_out_of_range(radix, loc);
     if constexpr (detail::IntTraits<T>::bits <= 64) {
-        const u8* p = text.as_ptr();
+        // No byte of an empty text is read, so its start may be null.
+        const u8* p = text.as_ptr_or_null();
         const u8* end = p + text.len();
         detail::ParseOutcome<T> out;
         // An unsigned type keeps a '-', which then fails as a digit; a sign alone leaves no digits,

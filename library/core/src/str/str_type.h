@@ -143,6 +143,9 @@ public:
     constexpr bool is_empty() const { return len_ == 0; }
     const u8* as_ptr() const { return reinterpret_cast<const u8*>(data()); }
     constexpr const char* data() const { return ptr_ ? ptr_ : ""; }
+    // The start of the bytes without the test above: null for a default-constructed text, so only
+    // for code that reads no byte of an empty text.
+    const u8* as_ptr_or_null() const { return reinterpret_cast<const u8*>(ptr_); }
     ::std::span<const u8> as_bytes() const { return {as_ptr(), len_}; }
     constexpr ::std::string_view view() const { return {data(), len_}; }
     // Byte at `index`; the caller keeps index < len().
