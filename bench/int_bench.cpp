@@ -5,8 +5,17 @@
 // (argument 1): random full-range values are mostly long, which hides the fixed cost per call that
 // dominates the small numbers real programs print. Argument 2 takes the small values again, in 64
 // shuffled batches used in turn: a branch predictor learns the order of one fixed batch of 1024
-// values, which hides the cost of length branches that real input pays. This file is compiled with the library's own
-// flags, so inline code on our side and header code on the peers' side get the same optimiser.
+// values, which hides the cost of length branches that real input pays. This file is compiled with
+// the library's own flags, so inline code on our side and header code on the peers' side get the
+// same optimiser.
+// Like with like: both formatting sides end in the same buffer through one variable-length memcpy
+// per value (ours in the sink's write_str, the peer's in the loop, as a user copies format_int's
+// text out), and via_sink hands the peer's text to our sink to separate the sink from the digits.
+// Both parsing sides check every byte and the range and yield the value or nothing; from_chars is
+// called on the same views as ours, and ours also accepts a '+', which costs us a test.
+// Where code lands matters for the peers: from_chars runs its byte loop, which a predictor learns,
+// at 3.7 to 6.2 ns per three-digit text depending on whether the loop crosses a 64-byte line,
+// which moves with any code placed before it. Compare several builds before quoting a ratio.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
