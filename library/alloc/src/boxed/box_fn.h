@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "alloc/src/boxed/boxed.h"
+#include "core/src/mem/mem.h"
+#include "core/src/meta/meta.h"
 
 namespace kelp::alloc::boxed {
 
@@ -31,7 +33,7 @@ class BoxFn<R(A...)> {
 public:
     BoxFn() = default;
     template <class F>
-        requires(!::std::is_same_v<::std::decay_t<F>, BoxFn> && ::std::is_invocable_r_v<R, ::std::decay_t<F>&, A...>)
+        requires(!::std::is_same_v<::std::decay_t<F>, BoxFn> && ::kelp::core::meta::invocable_r<::std::decay_t<F>&, R, A...>)
     BoxFn(F&& f) {
         using D = ::std::decay_t<F>;
         obj_ = detail::new_one<D>(::std::forward<F>(f));
@@ -39,17 +41,17 @@ public:
     }
     BoxFn(const BoxFn&) = delete;
     BoxFn& operator=(const BoxFn&) = delete;
-    BoxFn(BoxFn&& o) noexcept : obj_(::std::exchange(o.obj_, nullptr)), vt_(::std::exchange(o.vt_, nullptr)) {}
+    BoxFn(BoxFn&& o) noexcept : obj_(::kelp::core::mem::replace(o.obj_, nullptr)), vt_(::kelp::core::mem::replace(o.vt_, nullptr)) {}
     // The old function object is dropped last, after the new one is installed.
     BoxFn& operator=(BoxFn&& o) noexcept(false) {
         if (this != &o) {
-            void* old = ::std::exchange(obj_, ::std::exchange(o.obj_, nullptr));
-            const VTable* old_vt = ::std::exchange(vt_, ::std::exchange(o.vt_, nullptr));
+            void* old = ::kelp::core::mem::replace(obj_, ::kelp::core::mem::replace(o.obj_, nullptr));
+            const VTable* old_vt = ::kelp::core::mem::replace(vt_, ::kelp::core::mem::replace(o.vt_, nullptr));
             drop(old, old_vt);
         }
         return *this;
     }
-    ~BoxFn() noexcept(false) { drop(::std::exchange(obj_, nullptr), vt_); }
+    ~BoxFn() noexcept(false) { drop(::kelp::core::mem::replace(obj_, nullptr), vt_); }
 
     explicit operator bool() const { return obj_ != nullptr; }
     // Calls the function object; it stays owned and may be called again.

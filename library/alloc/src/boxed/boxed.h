@@ -13,6 +13,8 @@
 
 #include "alloc/src/alloc/alloc.h"
 #include "core/src/any/any.h"
+#include "core/src/mem/mem.h"
+#include "core/src/meta/meta.h"
 #include "core/src/option/option.h"
 #include "core/src/ptr/ptr.h"
 #include "core/src/result/result.h"
@@ -85,18 +87,18 @@ public:
 
     Box(const Box&) = delete;
     Box& operator=(const Box&) = delete;
-    Box(Box&& o) noexcept : p_(::std::exchange(o.p_, nullptr)) {}
+    Box(Box&& o) noexcept : p_(::kelp::core::mem::replace(o.p_, nullptr)) {}
     // The old value is dropped after the new one is installed: `o` may be owned by it
     // (`cur = std::move(cur->next)`).
     Box& operator=(Box&& o) noexcept(false) {
         if (this != &o) {
-            T* old = ::std::exchange(p_, ::std::exchange(o.p_, nullptr));
+            T* old = ::kelp::core::mem::replace(p_, ::kelp::core::mem::replace(o.p_, nullptr));
             if (old != nullptr) detail::delete_one(old);
         }
         return *this;
     }
     ~Box() noexcept(false) {
-        if (T* p = ::std::exchange(p_, nullptr)) detail::delete_one(p);
+        if (T* p = ::kelp::core::mem::replace(p_, nullptr)) detail::delete_one(p);
     }
 
     T& operator*() const {
@@ -110,10 +112,10 @@ public:
     // The address of the value; null for a moved-from box.
     T* get() const { return p_; }
     // Gives up ownership; the caller frees it with `from_raw`.
-    T* into_raw() { return ::std::exchange(p_, nullptr); }
+    T* into_raw() { return ::kelp::core::mem::replace(p_, nullptr); }
     T into_inner() && {
         core::ptr::assert_moves_without_panic<T>();
-        T* p = ::std::exchange(p_, nullptr);
+        T* p = ::kelp::core::mem::replace(p_, nullptr);
         if (p == nullptr) [[unlikely]] detail::moved_from_box();
         detail::FreshBlock guard{detail::block_of(p), sizeof(T), alignof(T)};
         T out(::std::move(*p));
@@ -137,16 +139,16 @@ public:
     static Box from_raw(T* p, usize len) { return Box(p, len); }
     Box(const Box&) = delete;
     Box& operator=(const Box&) = delete;
-    Box(Box&& o) noexcept : p_(::std::exchange(o.p_, nullptr)), len_(::std::exchange(o.len_, 0)) {}
+    Box(Box&& o) noexcept : p_(::kelp::core::mem::replace(o.p_, nullptr)), len_(::kelp::core::mem::replace(o.len_, 0)) {}
     Box& operator=(Box&& o) noexcept(false) {
         if (this != &o) {
-            T* old = ::std::exchange(p_, ::std::exchange(o.p_, nullptr));
-            usize old_len = ::std::exchange(len_, ::std::exchange(o.len_, 0));
+            T* old = ::kelp::core::mem::replace(p_, ::kelp::core::mem::replace(o.p_, nullptr));
+            usize old_len = ::kelp::core::mem::replace(len_, ::kelp::core::mem::replace(o.len_, 0));
             drop(old, old_len);
         }
         return *this;
     }
-    ~Box() noexcept(false) { drop(::std::exchange(p_, nullptr), ::std::exchange(len_, 0)); }
+    ~Box() noexcept(false) { drop(::kelp::core::mem::replace(p_, nullptr), ::kelp::core::mem::replace(len_, 0)); }
 
     usize len() const { return len_; }
     T* begin() const { return p_; }
@@ -158,8 +160,8 @@ public:
     }
     ::std::span<T> as_slice() const { return {p_, len_}; }
     T* into_raw(usize& len) {
-        len = ::std::exchange(len_, 0);
-        return ::std::exchange(p_, nullptr);
+        len = ::kelp::core::mem::replace(len_, 0);
+        return ::kelp::core::mem::replace(p_, nullptr);
     }
 
 private:
@@ -198,17 +200,17 @@ public:
     }
     Box(const Box&) = delete;
     Box& operator=(const Box&) = delete;
-    Box(Box&& o) noexcept : p_(::std::exchange(o.p_, nullptr)), vt_(::std::exchange(o.vt_, nullptr)) {}
+    Box(Box&& o) noexcept : p_(::kelp::core::mem::replace(o.p_, nullptr)), vt_(::kelp::core::mem::replace(o.vt_, nullptr)) {}
     Box& operator=(Box&& o) noexcept(false) {
         if (this != &o) {
-            void* old = ::std::exchange(p_, ::std::exchange(o.p_, nullptr));
-            const AnyVTable* old_vt = ::std::exchange(vt_, ::std::exchange(o.vt_, nullptr));
+            void* old = ::kelp::core::mem::replace(p_, ::kelp::core::mem::replace(o.p_, nullptr));
+            const AnyVTable* old_vt = ::kelp::core::mem::replace(vt_, ::kelp::core::mem::replace(o.vt_, nullptr));
             if (old != nullptr) detail::delete_erased(old, old_vt);
         }
         return *this;
     }
     ~Box() noexcept(false) {
-        if (void* p = ::std::exchange(p_, nullptr)) detail::delete_erased(p, vt_);
+        if (void* p = ::kelp::core::mem::replace(p_, nullptr)) detail::delete_erased(p, vt_);
     }
 
     // The value's type; panics with "use of a moved-from Box" when there is none.
@@ -235,7 +237,7 @@ public:
     Result<Box<T>, Box> downcast() && {
         if (!is<T>()) return Result<Box<T>, Box>::from_err(::std::move(*this));
         vt_ = nullptr;
-        return Result<Box<T>, Box>::from_ok(Box<T>::from_raw(static_cast<T*>(::std::exchange(p_, nullptr))));
+        return Result<Box<T>, Box>::from_ok(Box<T>::from_raw(static_cast<T*>(::kelp::core::mem::replace(p_, nullptr))));
     }
     // A view of the value; panics with "use of a moved-from Box" when there is none.
     AnyRef as_ref() const {
@@ -249,7 +251,7 @@ public:
     static Box from_raw(void* p, const AnyVTable* vt) { return Box(p, vt); }
     void* into_raw() {
         vt_ = nullptr;
-        return ::std::exchange(p_, nullptr);
+        return ::kelp::core::mem::replace(p_, nullptr);
     }
 
 private:
@@ -285,26 +287,26 @@ template <class B>
 class Box<Dyn<B>> {
 public:
     template <class D>
-        requires ::std::is_convertible_v<D*, B*>
+        requires ::kelp::core::meta::convertible<D*, B*>
     Box(Box<D>&& b) : p_(b.into_raw()), vt_(&detail::DYN_VTABLE<D, B>) {}
     template <class D>
-        requires ::std::is_convertible_v<D*, B*>
+        requires ::kelp::core::meta::convertible<D*, B*>
     static Box new_(D value) {
         return Box(Box<D>::new_(::std::move(value)));
     }
     Box(const Box&) = delete;
     Box& operator=(const Box&) = delete;
-    Box(Box&& o) noexcept : p_(::std::exchange(o.p_, nullptr)), vt_(::std::exchange(o.vt_, nullptr)) {}
+    Box(Box&& o) noexcept : p_(::kelp::core::mem::replace(o.p_, nullptr)), vt_(::kelp::core::mem::replace(o.vt_, nullptr)) {}
     Box& operator=(Box&& o) noexcept(false) {
         if (this != &o) {
-            B* old = ::std::exchange(p_, ::std::exchange(o.p_, nullptr));
-            const detail::DynVTable<B>* old_vt = ::std::exchange(vt_, ::std::exchange(o.vt_, nullptr));
+            B* old = ::kelp::core::mem::replace(p_, ::kelp::core::mem::replace(o.p_, nullptr));
+            const detail::DynVTable<B>* old_vt = ::kelp::core::mem::replace(vt_, ::kelp::core::mem::replace(o.vt_, nullptr));
             if (old != nullptr) detail::delete_erased(old_vt->complete(old), &old_vt->any);
         }
         return *this;
     }
     ~Box() noexcept(false) {
-        if (B* p = ::std::exchange(p_, nullptr)) detail::delete_erased(vt_->complete(p), &vt_->any);
+        if (B* p = ::kelp::core::mem::replace(p_, nullptr)) detail::delete_erased(vt_->complete(p), &vt_->any);
     }
 
     B& operator*() const {
@@ -330,7 +332,7 @@ public:
     template <class D>
     Result<Box<D>, Box> downcast() && {
         if (!is<D>()) return Result<Box<D>, Box>::from_err(::std::move(*this));
-        void* whole = vt_->complete(::std::exchange(p_, nullptr));
+        void* whole = vt_->complete(::kelp::core::mem::replace(p_, nullptr));
         vt_ = nullptr;
         return Result<Box<D>, Box>::from_ok(Box<D>::from_raw(static_cast<D*>(whole)));
     }

@@ -8,6 +8,7 @@
 #include "alloc/src/alloc/alloc.h"
 #include "core/src/fmt/formatter.h"
 #include "core/src/fmt/traits.h"
+#include "core/src/mem/mem.h"
 #include "core/src/str/str_type.h"
 
 namespace kelp::alloc::boxed {
@@ -27,11 +28,11 @@ public:
     }
     // Adopts a block of exactly `len` bytes (alignment 1) holding valid UTF-8; any pointer for 0.
     static BoxStr from_raw(u8* p, usize len) { return len == 0 ? BoxStr() : BoxStr(p, len); }
-    BoxStr(BoxStr&& o) noexcept : p_(::std::exchange(o.p_, dangling())), len_(::std::exchange(o.len_, 0)) {}
+    BoxStr(BoxStr&& o) noexcept : p_(::kelp::core::mem::replace(o.p_, dangling())), len_(::kelp::core::mem::replace(o.len_, 0)) {}
     BoxStr& operator=(BoxStr&& o) noexcept(false) {
         if (this != &o) {
-            u8* old = ::std::exchange(p_, ::std::exchange(o.p_, dangling()));
-            usize old_len = ::std::exchange(len_, ::std::exchange(o.len_, 0));
+            u8* old = ::kelp::core::mem::replace(p_, ::kelp::core::mem::replace(o.p_, dangling()));
+            usize old_len = ::kelp::core::mem::replace(len_, ::kelp::core::mem::replace(o.len_, 0));
             if (old_len != 0) __kelp_dealloc(old, old_len, 1);
         }
         return *this;
@@ -48,8 +49,8 @@ public:
     operator ::kelp::str() const { return as_str(); }
     // Gives up the block: its pointer (dangling when empty) and, in `len`, its length.
     u8* into_raw(usize& len) && {
-        len = ::std::exchange(len_, 0);
-        return ::std::exchange(p_, dangling());
+        len = ::kelp::core::mem::replace(len_, 0);
+        return ::kelp::core::mem::replace(p_, dangling());
     }
 
     friend bool operator==(const BoxStr& a, const BoxStr& b) { return a.as_str() == b.as_str(); }

@@ -9,6 +9,7 @@
 
 #include "alloc/src/alloc/alloc.h"
 #include "alloc/src/collections/collections.h"
+#include "core/src/mem/mem.h"
 #include "core/src/ptr/ptr.h"
 #include "core/src/result/result.h"
 
@@ -58,12 +59,12 @@ public:
 
     RawVec(const RawVec&) = delete;
     RawVec& operator=(const RawVec&) = delete;
-    RawVec(RawVec&& o) noexcept : ptr_(::std::exchange(o.ptr_, dangling())), cap_(::std::exchange(o.cap_, 0)) {}
+    RawVec(RawVec&& o) noexcept : ptr_(::kelp::core::mem::replace(o.ptr_, dangling())), cap_(::kelp::core::mem::replace(o.cap_, 0)) {}
     RawVec& operator=(RawVec&& o) noexcept {
         if (this != &o) {
             release();
-            ptr_ = ::std::exchange(o.ptr_, dangling());
-            cap_ = ::std::exchange(o.cap_, 0);
+            ptr_ = ::kelp::core::mem::replace(o.ptr_, dangling());
+            cap_ = ::kelp::core::mem::replace(o.cap_, 0);
         }
         return *this;
     }

@@ -67,6 +67,12 @@ BoxStr String::into_boxed_str() && {
     return BoxStr::from_raw(p, len);
 }
 
+::std::tuple<u8*, usize, usize> String::into_raw_parts() && {
+    usize len, cap;
+    u8* p = vec_.leak_raw(len, cap);
+    return {p, len, cap};
+}
+
 void String::insert_bytes_general(usize idx, ::std::span<const u8> bytes) {
     usize n = bytes.size();
     if (n == 0) return;

@@ -11,6 +11,7 @@
 #include "core/src/char/encode.h"
 #include "core/src/fmt/formatter.h"
 #include "core/src/fmt/traits.h"
+#include "core/src/mem/mem.h"
 #include "core/src/slice/index.h"
 #include "core/src/str/error.h"
 #include "core/src/str/iter.h"
@@ -118,11 +119,7 @@ public:
     // frees it).
     KELP_API BoxStr into_boxed_str() &&;
     // (pointer, length, capacity); the caller becomes responsible for the block.
-    ::std::tuple<u8*, usize, usize> into_raw_parts() && {
-        usize len, cap;
-        u8* p = vec_.leak_raw(len, cap);
-        return {p, len, cap};
-    }
+    KELP_API ::std::tuple<u8*, usize, usize> into_raw_parts() &&;
     // Adopts a block from `into_raw_parts` (or of the same layout) holding valid UTF-8.
     static String from_raw_parts(u8* ptr, usize len, usize capacity) {
         return String(Vec<u8>::from_raw_parts(ptr, len, capacity));
@@ -351,7 +348,7 @@ public:
         : string_(&s), start_(start), end_(end),
           iter_(::kelp::str::from_utf8_unchecked(s.as_ptr() + start, end - start)) {}
     Drain(Drain&& o) noexcept
-        : string_(::std::exchange(o.string_, nullptr)), start_(o.start_), end_(o.end_), iter_(o.iter_) {}
+        : string_(::kelp::core::mem::replace(o.string_, nullptr)), start_(o.start_), end_(o.end_), iter_(o.iter_) {}
     Drain& operator=(Drain&&) = delete;
     Drain(const Drain&) = delete;
     ~Drain() {

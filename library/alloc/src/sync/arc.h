@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "alloc/src/boxed/boxed.h"
+#include "core/src/mem/mem.h"
 #include "core/src/sync/atomic.h"
 
 namespace kelp::alloc::sync {
@@ -54,14 +55,14 @@ public:
     }
     Arc(const Arc&) = delete;
     Arc& operator=(const Arc&) = delete;
-    Arc(Arc&& o) noexcept : p_(::std::exchange(o.p_, nullptr)) {}
+    Arc(Arc&& o) noexcept : p_(::kelp::core::mem::replace(o.p_, nullptr)) {}
     // The old reference is released last, after the new one is installed: `o` may be owned by
     // the old value.
     Arc& operator=(Arc&& o) noexcept(false) {
-        if (this != &o) release(::std::exchange(p_, ::std::exchange(o.p_, nullptr)));
+        if (this != &o) release(::kelp::core::mem::replace(p_, ::kelp::core::mem::replace(o.p_, nullptr)));
         return *this;
     }
-    ~Arc() noexcept(false) { release(::std::exchange(p_, nullptr)); }
+    ~Arc() noexcept(false) { release(::kelp::core::mem::replace(p_, nullptr)); }
 
     // Another strong reference to the same value.
     Arc clone() const {
@@ -127,15 +128,15 @@ class Weak {
 public:
     Weak(const Weak&) = delete;
     Weak& operator=(const Weak&) = delete;
-    Weak(Weak&& o) noexcept : p_(::std::exchange(o.p_, nullptr)) {}
+    Weak(Weak&& o) noexcept : p_(::kelp::core::mem::replace(o.p_, nullptr)) {}
     Weak& operator=(Weak&& o) noexcept {
         if (this != &o) {
-            release_inner(::std::exchange(p_, nullptr));
-            p_ = ::std::exchange(o.p_, nullptr);
+            release_inner(::kelp::core::mem::replace(p_, nullptr));
+            p_ = ::kelp::core::mem::replace(o.p_, nullptr);
         }
         return *this;
     }
-    ~Weak() { release_inner(::std::exchange(p_, nullptr)); }
+    ~Weak() { release_inner(::kelp::core::mem::replace(p_, nullptr)); }
 
     Weak clone() const {
         if (p_ == nullptr) [[unlikely]] detail::moved_from_arc();

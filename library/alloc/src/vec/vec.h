@@ -7,6 +7,7 @@
 #include "alloc/src/boxed/boxed.h"
 #include "alloc/src/raw_vec/raw_vec.h"
 #include "alloc/src/slice/slice.h"
+#include "core/src/mem/mem.h"
 
 namespace kelp::alloc::vec {
 
@@ -60,14 +61,14 @@ public:
     Vec(const Vec&) = delete;
     Vec& operator=(const Vec&) = delete;
     // Leaves `o` empty.
-    Vec(Vec&& o) noexcept : buf_(::std::move(o.buf_)), len_(::std::exchange(o.len_, 0)) {}
+    Vec(Vec&& o) noexcept : buf_(::std::move(o.buf_)), len_(::kelp::core::mem::replace(o.len_, 0)) {}
     // The old elements are dropped last, after the new ones are installed: `o` may be owned by
     // one of them.
     Vec& operator=(Vec&& o) noexcept(false) {
         if (this != &o) {
             Vec old(::std::move(*this));
             buf_ = ::std::move(o.buf_);
-            len_ = ::std::exchange(o.len_, 0);
+            len_ = ::kelp::core::mem::replace(o.len_, 0);
         }
         return *this;
     }

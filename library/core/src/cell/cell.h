@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/src/mem/mem.h"
 #include "core/src/panicking/panicking.h"
 #include "core/src/result/result.h"
 
@@ -16,8 +17,8 @@ public:
     constexpr explicit Cell(T v) : v_(::std::move(v)) {}
     T get() const { return v_; }
     void set(T v) const { v_ = ::std::move(v); }
-    T replace(T v) const { return ::std::exchange(v_, ::std::move(v)); }
-    T take() const { return ::std::exchange(v_, T()); }
+    T replace(T v) const { return ::kelp::core::mem::replace(v_, ::std::move(v)); }
+    T take() const { return ::kelp::core::mem::replace(v_, T()); }
     T* as_ptr() const { return &v_; }
     T into_inner() && { return ::std::move(v_); }
 
@@ -36,7 +37,7 @@ template <class T>
 class Ref {
 public:
     Ref(const Ref&) = delete;
-    Ref(Ref&& o) noexcept : cell_(::std::exchange(o.cell_, nullptr)) {}
+    Ref(Ref&& o) noexcept : cell_(::kelp::core::mem::replace(o.cell_, nullptr)) {}
     ~Ref() {
         if (cell_) --cell_->borrow_;
     }
@@ -54,7 +55,7 @@ template <class T>
 class RefMut {
 public:
     RefMut(const RefMut&) = delete;
-    RefMut(RefMut&& o) noexcept : cell_(::std::exchange(o.cell_, nullptr)) {}
+    RefMut(RefMut&& o) noexcept : cell_(::kelp::core::mem::replace(o.cell_, nullptr)) {}
     ~RefMut() {
         if (cell_) cell_->borrow_ = 0;
     }
@@ -93,7 +94,7 @@ public:
         if (borrow_ != 0) return Err(BorrowMutError{});
         return Ok(RefMut<T>(this));
     }
-    T replace(T v) const { return ::std::exchange(*borrow_mut(), ::std::move(v)); }
+    T replace(T v) const { return ::kelp::core::mem::replace(*borrow_mut(), ::std::move(v)); }
     T& get_mut() { return v_; }
     T into_inner() && { return ::std::move(v_); }
 

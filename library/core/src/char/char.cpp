@@ -33,6 +33,24 @@ void encode_buffer_too_small(bool utf16, usize need, char32_t c, usize have, Loc
 
 }  // namespace kelp::core::char_::detail
 
+namespace kelp::core::char_ {
+
+::std::span<u16> encode_utf16(char32_t c, ::std::span<u16> dst, Location loc) {
+    u32 v = static_cast<u32>(c);
+    usize need = len_utf16(c);
+    if (KELP_UNLIKELY(dst.size() < need)) detail::encode_buffer_too_small(true, need, c, dst.size(), loc);
+    if (need == 1) {
+        dst[0] = static_cast<u16>(v);
+    } else {
+        v -= 0x10000;
+        dst[0] = static_cast<u16>(0xD800 | (v >> 10));
+        dst[1] = static_cast<u16>(0xDC00 | (v & 0x3FF));
+    }
+    return dst.first(need);
+}
+
+}  // namespace kelp::core::char_
+
 namespace kelp::core::fmt {
 
 Result Display<core::char_::CharTryFromError>::fmt(core::char_::CharTryFromError e, Formatter& f) {
@@ -49,3 +67,7 @@ Result Debug<core::char_::decode::DecodeUtf16Error>::fmt(core::char_::decode::De
 }
 
 }  // namespace kelp::core::fmt
+
+namespace kelp::core::char_::decode {
+DecodeUtf16<Utf16Units> decode_utf16(::std::span<const u16> units) { return DecodeUtf16<Utf16Units>(Utf16Units(units)); }
+}  // namespace kelp::core::char_::decode

@@ -65,17 +65,18 @@ private:
 // The units of a slice, front to back.
 class Utf16Units {
 public:
-    explicit Utf16Units(::std::span<const u16> units) : units_(units) {}
+    // Two pointers rather than a span: shrinking a span instantiates the ranges machinery for
+    // its iterator type in every file that includes this header.
+    explicit Utf16Units(::std::span<const u16> units) : p_(units.data()), end_(units.data() + units.size()) {}
     Option<u16> next() {
-        if (units_.empty()) return {};
-        u16 u = units_.front();
-        units_ = units_.subspan(1);
-        return u;
+        if (p_ == end_) return {};
+        return *p_++;
     }
-    usize len() const { return units_.size(); }
+    usize len() const { return static_cast<usize>(end_ - p_); }
 
 private:
-    ::std::span<const u16> units_;
+    const u16* p_;
+    const u16* end_;
 };
 
 // Decodes the units yielded by `iter`.
@@ -84,9 +85,7 @@ DecodeUtf16<I> decode_utf16(I iter) {
     return DecodeUtf16<I>(::std::move(iter));
 }
 // Decodes a slice of units.
-inline DecodeUtf16<Utf16Units> decode_utf16(::std::span<const u16> units) {
-    return DecodeUtf16<Utf16Units>(Utf16Units(units));
-}
+KELP_API DecodeUtf16<Utf16Units> decode_utf16(::std::span<const u16> units);
 
 }  // namespace kelp::core::char_::decode
 

@@ -55,18 +55,7 @@ inline ::kelp::str encode_utf8(char32_t c, ::std::span<u8> dst, Location loc = L
 
 // Encodes c as UTF-16 at the start of dst and returns those units. Panics with "encode_utf16:
 // need {} units to encode U+{:X}, but the buffer has {}" when dst is too short.
-inline ::std::span<u16> encode_utf16(char32_t c, ::std::span<u16> dst, Location loc = Location::caller()) {
-    u32 v = static_cast<u32>(c);
-    usize need = len_utf16(c);
-    if (KELP_UNLIKELY(dst.size() < need)) detail::encode_buffer_too_small(true, need, c, dst.size(), loc);
-    if (need == 1) {
-        dst[0] = static_cast<u16>(v);
-    } else {
-        v -= 0x10000;
-        dst[0] = static_cast<u16>(0xD800 | (v >> 10));
-        dst[1] = static_cast<u16>(0xDC00 | (v & 0x3FF));
-    }
-    return dst.first(need);
-}
+// Out of line: slicing a span<u16> costs every includer the ranges machinery of its iterator.
+KELP_API ::std::span<u16> encode_utf16(char32_t c, ::std::span<u16> dst, Location loc = Location::caller());
 
 }  // namespace kelp::core::char_

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/src/fmt/traits.h"
+#include "core/src/meta/meta.h"
 
 namespace kelp::core::fmt::detail {
 
@@ -353,7 +354,7 @@ struct NthType<0, T, R...> {
 // The type an argument is formatted as: an `Arguments` built by KELP_FORMAT_ARGS formats as
 // `Arguments`, every other value as its own type.
 template <class A>
-using FormatAs = ::std::conditional_t<::std::is_base_of_v<Arguments, A>, Arguments, A>;
+using FormatAs = ::std::conditional_t<::kelp::core::meta::derived<A, Arguments>, Arguments, A>;
 
 template <class T>
 inline constexpr bool always_false = false;
@@ -478,7 +479,7 @@ namespace kelp::core::fmt {
 // type.
 template <class S>
 struct SinkAdapter {
-    static_assert(::std::is_base_of_v<Write, S>,
+    static_assert(::kelp::core::meta::derived<S, Write>,
                   "KELP_WRITE needs a sink: a class derived from kelp::core::fmt::Write, a Formatter or a String");
     static Result write_fmt(S& sink, const Arguments& args) { return sink.write_fmt(args); }
 };

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/src/fmt/arguments.h"
+#include "core/src/meta/meta.h"
 
 namespace kelp::core::fmt {
 
@@ -43,18 +44,18 @@ struct Pointer {};    // `{:p}`
 // Whether Trait<T> is implemented.
 template <template <class> class Trait, class T>
 concept Implements = requires(const T& value, Formatter& f) {
-    { Trait<T>::fmt(value, f) } -> ::std::convertible_to<Result>;
+    { Trait<T>::fmt(value, f) } -> ::kelp::core::meta::convertible<Result>;
 };
 
 // A type with a member `fmt(Formatter&) const` (for `{}`) or `fmt_debug(Formatter&) const`
 // (for `{:?}`) returning a `fmt::Result`. The library's error classes format this way too.
 template <class T>
 concept FormatsItself = requires(const T& value, Formatter& f) {
-    { value.fmt(f) } -> ::std::convertible_to<Result>;
+    { value.fmt(f) } -> ::kelp::core::meta::convertible<Result>;
 };
 template <class T>
 concept DebugsItself = requires(const T& value, Formatter& f) {
-    { value.fmt_debug(f) } -> ::std::convertible_to<Result>;
+    { value.fmt_debug(f) } -> ::kelp::core::meta::convertible<Result>;
 };
 template <FormatsItself T>
 struct Display<T> {
@@ -83,7 +84,7 @@ struct Debug<::kelp::str> {
 namespace detail {
 template <class T>
 concept CxxText = !::std::is_pointer_v<T> && !::std::is_array_v<T> && !FormatsItself<T> &&
-                  !::std::is_same_v<T, ::kelp::str> && ::std::is_convertible_v<const T&, ::std::string_view>;
+                  !::std::is_same_v<T, ::kelp::str> && ::kelp::core::meta::convertible<const T&, ::std::string_view>;
 // The characters of `s` with their debug escapes, unquoted; runs that need none go out as slices.
 KELP_API Result write_debug_escaped(::kelp::str s, Formatter& f);
 KELP_API Result debug_lossy(::std::span<const u8> bytes, Formatter& f);

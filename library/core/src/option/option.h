@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/src/meta/meta.h"
 #include "core/src/panicking/panicking.h"
 #include "core/src/ptr/ptr.h"
 
@@ -86,7 +87,7 @@ struct OptionStorage<T, false> {
     OptionStorage() noexcept : none_(), some_(false) {}
     template <class... A>
     explicit OptionStorage(InPlace, A&&... a) : value_(::std::forward<A>(a)...), some_(true) {}
-    OptionStorage(const OptionStorage& o) requires ::std::is_copy_constructible_v<T> : none_(), some_(false) {
+    OptionStorage(const OptionStorage& o) requires ::kelp::core::meta::copy_constructible<T> : none_(), some_(false) {
         if (o.some_) construct(o.value_);
     }
     // Leaves `o` empty.
@@ -97,7 +98,7 @@ struct OptionStorage<T, false> {
             o.destroy();
         }
     }
-    OptionStorage& operator=(const OptionStorage& o) requires ::std::is_copy_constructible_v<T> {
+    OptionStorage& operator=(const OptionStorage& o) requires ::kelp::core::meta::copy_constructible<T> {
         if (this != &o) {
             OptionStorage fresh(o);  // a copy that panics changes nothing
             *this = ::std::move(fresh);
@@ -143,7 +144,8 @@ struct OptionStorage<::kelp::alloc::boxed::Box<T>, false>;
 
 template <class T>
 class Option : detail::OptionStorage<T> {
-    static_assert(!::std::is_reference_v<T> || ::std::is_lvalue_reference_v<T>);
+    // Option<T&> is the specialisation below; an rvalue reference cannot be held.
+    static_assert(!::kelp::core::meta::is_reference<T>, "Option holds values or lvalue references");
     using S = detail::OptionStorage<T>;
 
 public:
@@ -152,7 +154,7 @@ public:
     constexpr Option() noexcept = default;
     constexpr Option(NoneType) noexcept : Option() {}
     template <class U = T>
-        requires(::std::is_constructible_v<T, U &&> && !::std::is_same_v<::std::remove_cvref_t<U>, Option> &&
+        requires(::kelp::core::meta::constructible<T, U &&> && !::std::is_same_v<::std::remove_cvref_t<U>, Option> &&
                  !::std::is_same_v<::std::remove_cvref_t<U>, NoneType>)
     constexpr Option(U&& v) : S(detail::InPlace(0), ::std::forward<U>(v)) {}
 
@@ -170,7 +172,7 @@ public:
         if (!S::has()) core::panicking::panic("called `Option::unwrap()` on a `None` value", loc);
         return ::std::move(S::ref());
     }
-    T unwrap(Location loc = Location::caller()) const& requires ::std::is_copy_constructible_v<T> {
+    T unwrap(Location loc = Location::caller()) const& requires ::kelp::core::meta::copy_constructible<T> {
         if (!S::has()) core::panicking::panic("called `Option::unwrap()` on a `None` value", loc);
         return S::ref();
     }
@@ -179,7 +181,7 @@ public:
         if (!S::has()) expect_failed(msg, loc);
         return ::std::move(S::ref());
     }
-    T expect(::kelp::str msg, Location loc = Location::caller()) const& requires ::std::is_copy_constructible_v<T> {
+    T expect(::kelp::str msg, Location loc = Location::caller()) const& requires ::kelp::core::meta::copy_constructible<T> {
         if (!S::has()) expect_failed(msg, loc);
         return S::ref();
     }
@@ -194,22 +196,22 @@ public:
     T unwrap_or_default() && { return S::has() ? ::std::move(S::ref()) : T(); }
 
     template <class F>
-    auto map(F&& f) && -> Option<::std::invoke_result_t<F, T&&>> {
+    auto map(F&& f) && -> Option<::kelp::core::meta::call_result<F, T&&>> {
         if (S::has()) return ::std::forward<F>(f)(::std::move(S::ref()));
         return {};
     }
     template <class F>
-    auto map(F&& f) const& -> Option<::std::invoke_result_t<F, const T&>> {
+    auto map(F&& f) const& -> Option<::kelp::core::meta::call_result<F, const T&>> {
         if (S::has()) return ::std::forward<F>(f)(S::ref());
         return {};
     }
     template <class F>
-    auto and_then(F&& f) && -> ::std::invoke_result_t<F, T&&> {
+    auto and_then(F&& f) && -> ::kelp::core::meta::call_result<F, T&&> {
         if (S::has()) return ::std::forward<F>(f)(::std::move(S::ref()));
         return {};
     }
     template <class F>
-    auto and_then(F&& f) const& -> ::std::invoke_result_t<F, const T&> {
+    auto and_then(F&& f) const& -> ::kelp::core::meta::call_result<F, const T&> {
         if (S::has()) return ::std::forward<F>(f)(S::ref());
         return {};
     }
@@ -288,7 +290,7 @@ public:
     constexpr Option(NoneType) noexcept {}
     constexpr Option(T& v) noexcept : ptr_(&v) {}
     template <class U>
-        requires(::std::is_convertible_v<U*, T*> && !::std::is_same_v<U, T>)
+        requires(::kelp::core::meta::convertible<U*, T*> && !::std::is_same_v<U, T>)
     constexpr Option(Option<U&> o) noexcept : ptr_(o.is_some() ? &*o : nullptr) {}
 
     constexpr bool is_some() const { return ptr_ != nullptr; }
@@ -305,12 +307,12 @@ public:
     }
     T& unwrap_or(T& fallback) const { return ptr_ ? *ptr_ : fallback; }
     template <class F>
-    auto map(F&& f) const -> Option<::std::invoke_result_t<F, T&>> {
+    auto map(F&& f) const -> Option<::kelp::core::meta::call_result<F, T&>> {
         if (ptr_) return ::std::forward<F>(f)(*ptr_);
         return {};
     }
     template <class F>
-    auto and_then(F&& f) const -> ::std::invoke_result_t<F, T&> {
+    auto and_then(F&& f) const -> ::kelp::core::meta::call_result<F, T&> {
         if (ptr_) return ::std::forward<F>(f)(*ptr_);
         return {};
     }

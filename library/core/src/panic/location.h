@@ -7,6 +7,7 @@
 
 #include <type_traits>
 
+#include "core/src/meta/meta.h"
 #include "core/src/str/str_type.h"
 
 namespace kelp::core::result {
@@ -59,7 +60,7 @@ struct Located {
     Location loc;
 
     template <class U>
-        requires ::std::is_convertible_v<U&&, T>
+        requires ::kelp::core::meta::convertible<U&&, T>
     constexpr Located(U&& v, Location l = Location::caller()) : value(static_cast<U&&>(v)), loc(l) {}
 };
 

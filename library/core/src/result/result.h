@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/src/meta/meta.h"
 #include "core/src/option/option.h"
 #include "core/src/ptr/ptr.h"
 
@@ -104,7 +105,7 @@ struct ResultStorage<V, E, false> {
     ResultStorage(OkTag, A&&... a) : val_(::std::forward<A>(a)...), ok_(true) {}
     template <class... A>
     ResultStorage(ErrTag, A&&... a) : err_(::std::forward<A>(a)...), ok_(false) {}
-    ResultStorage(const ResultStorage& o) requires(::std::is_copy_constructible_v<V> && ::std::is_copy_constructible_v<E>)
+    ResultStorage(const ResultStorage& o) requires(::kelp::core::meta::copy_constructible<V> && ::kelp::core::meta::copy_constructible<E>)
         : ok_(o.ok_) {
         if (ok_)
             ::new (static_cast<void*>(&val_)) V(o.val_);
@@ -113,7 +114,7 @@ struct ResultStorage<V, E, false> {
     }
     ResultStorage(ResultStorage&& o) noexcept : ok_(o.ok_) { take(o); }
     ResultStorage& operator=(const ResultStorage& o)
-        requires(::std::is_copy_constructible_v<V> && ::std::is_copy_constructible_v<E>)
+        requires(::kelp::core::meta::copy_constructible<V> && ::kelp::core::meta::copy_constructible<E>)
     {
         if (this != &o) {
             ResultStorage fresh(o);  // a copy that panics changes nothing
@@ -166,10 +167,10 @@ public:
     using error_type = E;
 
     template <class U>
-        requires ::std::is_constructible_v<T, U&&>
+        requires ::kelp::core::meta::constructible<T, U&&>
     Result(OkValue<U>&& ok) : S(detail::OkTag(0), slot_arg(::std::forward<U>(ok.value))) {}
     template <class G>
-        requires ::std::is_constructible_v<E, G&&>
+        requires ::kelp::core::meta::constructible<E, G&&>
     Result(ErrValue<G>&& err) : S(detail::ErrTag(0), ::std::forward<G>(err.value)) {}
     static Result from_ok(T v) { return Result(OkValue<T>{::std::forward<T>(v)}); }
     static Result from_err(E e) { return Result(ErrValue<E>{::std::move(e)}); }
@@ -222,20 +223,20 @@ public:
     }
 
     template <class F>
-    auto map(F&& f) && -> Result<::std::invoke_result_t<F, T&&>, E> {
-        using R = Result<::std::invoke_result_t<F, T&&>, E>;
+    auto map(F&& f) && -> Result<::kelp::core::meta::call_result<F, T&&>, E> {
+        using R = Result<::kelp::core::meta::call_result<F, T&&>, E>;
         if (S::ok_) return R::from_ok(::std::forward<F>(f)(static_cast<T&&>(Slot<T>::get(S::val_))));
         return R::from_err(::std::move(S::err_));
     }
     template <class F>
-    auto map_err(F&& f) && -> Result<T, ::std::invoke_result_t<F, E&&>> {
-        using R = Result<T, ::std::invoke_result_t<F, E&&>>;
+    auto map_err(F&& f) && -> Result<T, ::kelp::core::meta::call_result<F, E&&>> {
+        using R = Result<T, ::kelp::core::meta::call_result<F, E&&>>;
         if (S::ok_) return R::from_ok(static_cast<T&&>(Slot<T>::get(S::val_)));
         return R::from_err(::std::forward<F>(f)(::std::move(S::err_)));
     }
     template <class F>
-    auto and_then(F&& f) && -> ::std::invoke_result_t<F, T&&> {
-        using R = ::std::invoke_result_t<F, T&&>;
+    auto and_then(F&& f) && -> ::kelp::core::meta::call_result<F, T&&> {
+        using R = ::kelp::core::meta::call_result<F, T&&>;
         if (S::ok_) return ::std::forward<F>(f)(static_cast<T&&>(Slot<T>::get(S::val_)));
         return R::from_err(::std::move(S::err_));
     }
@@ -250,7 +251,7 @@ private:
     // What the success slot is built from: the value, or the address of a referenced one.
     template <class U>
     static decltype(auto) slot_arg(U&& v) {
-        if constexpr (::std::is_reference_v<T>)
+        if constexpr (::kelp::core::meta::is_reference<T>)
             return &v;
         else
             return static_cast<U&&>(v);

@@ -5,6 +5,7 @@
 #include <span>
 #include <type_traits>
 
+#include "core/src/meta/meta.h"
 #include "core/src/slice/contiguous.h"
 #include "core/src/slice/index.h"
 
@@ -67,7 +68,7 @@ template <class D, class T>
 void fill(D&& dst, const T& value) {
     auto d = detail::mut_view(dst);
     using E = typename decltype(d)::element_type;
-    if constexpr (sizeof(E) == 1 && ::std::is_trivially_copyable_v<E> && ::std::is_convertible_v<const T&, E>) {
+    if constexpr (sizeof(E) == 1 && ::std::is_trivially_copyable_v<E> && ::kelp::core::meta::convertible<const T&, E>) {
         if (!d.empty()) ::std::memset(static_cast<void*>(d.data()), static_cast<int>(static_cast<u8>(static_cast<E>(value))), d.size());
     } else {
         for (E& e : d) e = value;

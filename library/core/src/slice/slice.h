@@ -8,6 +8,7 @@
 #include <span>
 #include <type_traits>
 
+#include "core/src/meta/meta.h"
 #include "core/src/slice/cmp.h"
 #include "core/src/slice/contiguous.h"
 #include "core/src/slice/copy.h"
@@ -23,7 +24,7 @@ namespace detail {
 template <class R>
 concept MutableContiguous =
     (::std::is_array_v<R> || requires(R& r) {
-        { r.data() } -> ::std::convertible_to<const volatile void*>;
+        { r.data() } -> ::kelp::core::meta::convertible<const volatile void*>;
         r.size();
     }) && !::std::is_const_v<::std::remove_pointer_t<decltype(data_of(::std::declval<R&>()))>>;
 
@@ -40,7 +41,7 @@ struct Less {
     F& f;
     template <class A, class B>
     bool operator()(const A& a, const B& b) {
-        using R = ::std::remove_cvref_t<::std::invoke_result_t<F&, const A&, const B&>>;
+        using R = ::std::remove_cvref_t<::kelp::core::meta::call_result<F&, const A&, const B&>>;
         if constexpr (::std::is_same_v<R, ::std::strong_ordering> || ::std::is_same_v<R, ::std::weak_ordering> ||
                       ::std::is_same_v<R, ::std::partial_ordering>) {
             return f(a, b) < 0;

@@ -1,4 +1,5 @@
 #include "core/src/str/iter.h"
+#include "core/src/str/search.h"
 
 #include "core/src/fmt/builders.h"
 #include "core/src/fmt/debug.h"
@@ -37,5 +38,23 @@ Result Debug<str::iter::Bytes>::fmt(const str::iter::Bytes& it, Formatter& f) {
 }
 
 Result Debug<str::iter::EncodeUtf16>::fmt(const str::iter::EncodeUtf16&, Formatter& f) { return f.pad("EncodeUtf16 { .. }"); }
+
+}  // namespace kelp::core::fmt
+
+namespace kelp::core::fmt {
+
+Result Debug<str::iter::Lines>::fmt(const str::iter::Lines& it, Formatter& f) { return DebugTuple(f, "Lines").field(it.inner()).finish(); }
+
+Result Debug<str::iter::LinesAny>::fmt(const str::iter::LinesAny& it, Formatter& f) {
+    return DebugTuple(f, "LinesAny").field(it.inner()).finish();
+}
+
+Result Debug<str::iter::SplitWhitespace>::fmt(const str::iter::SplitWhitespace& it, Formatter& f) {
+    return DebugStruct(f, "SplitWhitespace").field("inner", it.inner).finish();
+}
+
+Result Debug<str::iter::SplitAsciiWhitespace>::fmt(const str::iter::SplitAsciiWhitespace& it, Formatter& f) {
+    return DebugStruct(f, "SplitAsciiWhitespace").field("inner", it.inner).finish();
+}
 
 }  // namespace kelp::core::fmt

@@ -482,3 +482,15 @@ Result Debug<str::pattern::CharSearcher>::fmt(const str::pattern::CharSearcher& 
 }
 
 }  // namespace kelp::core::fmt
+
+namespace kelp::core::fmt {
+
+Result Debug<str::pattern::detail::CharSet>::fmt(const str::pattern::detail::CharSet& s, Formatter& f) { return DebugList(f).entries(s.chars).finish(); }
+
+Result Debug<str::pattern::CharSliceSearcher>::fmt(const str::pattern::CharSliceSearcher& s, Formatter& f) {
+    return DebugTuple(f, "CharSliceSearcher")
+        .field(static_cast<const str::pattern::MultiCharEqSearcher<str::pattern::detail::CharSet>&>(s))
+        .finish();
+}
+
+}  // namespace kelp::core::fmt

@@ -11,6 +11,7 @@
 #include "core/src/fmt/builders.h"
 #include "core/src/fmt/debug.h"
 #include "core/src/fmt/num.h"
+#include "core/src/meta/meta.h"
 #include "core/src/option/option.h"
 #include "core/src/slice/memchr.h"
 #include "core/src/str/iter.h"
@@ -261,9 +262,9 @@ inline CharSliceSearcher into_searcher(::kelp::str haystack, ::std::span<const c
     return CharSliceSearcher(haystack, chars);
 }
 template <class F>
-    requires(::std::is_invocable_r_v<bool, ::std::decay_t<F>&, char32_t> &&
-             !::std::is_convertible_v<const F&, ::kelp::str> &&
-             !::std::is_convertible_v<const F&, ::std::span<const char32_t>>)
+    requires(::kelp::core::meta::invocable_r<::std::decay_t<F>&, bool, char32_t> &&
+             !::kelp::core::meta::convertible<const F&, ::kelp::str> &&
+             !::kelp::core::meta::convertible<const F&, ::std::span<const char32_t>>)
 CharPredicateSearcher<::std::decay_t<F>> into_searcher(::kelp::str haystack, F&& pred) {
     return CharPredicateSearcher<::std::decay_t<F>>(haystack, static_cast<F&&>(pred));
 }
@@ -276,7 +277,7 @@ auto into_pattern(const P& p) {
         return static_cast<char32_t>(static_cast<u8>(p));
     else if constexpr (::std::is_same_v<P, char32_t>)
         return p;
-    else if constexpr (::std::is_convertible_v<const P&, ::std::span<const char32_t>>)
+    else if constexpr (::kelp::core::meta::convertible<const P&, ::std::span<const char32_t>>)
         return ::std::span<const char32_t>(p);
     else
         return ::std::decay_t<P>(p);
@@ -311,7 +312,7 @@ struct Debug<str::pattern::CharSearcher> {
 // The set as a list of characters.
 template <>
 struct Debug<str::pattern::detail::CharSet> {
-    static Result fmt(const str::pattern::detail::CharSet& s, Formatter& f) { return DebugList(f).entries(s.chars).finish(); }
+    KELP_API static Result fmt(const str::pattern::detail::CharSet& s, Formatter& f);
 };
 template <class F>
 struct Debug<str::pattern::MultiCharEqSearcher<F>> {
@@ -325,11 +326,7 @@ struct Debug<str::pattern::MultiCharEqSearcher<F>> {
 };
 template <>
 struct Debug<str::pattern::CharSliceSearcher> {
-    static Result fmt(const str::pattern::CharSliceSearcher& s, Formatter& f) {
-        return DebugTuple(f, "CharSliceSearcher")
-            .field(static_cast<const str::pattern::MultiCharEqSearcher<str::pattern::detail::CharSet>&>(s))
-            .finish();
-    }
+    KELP_API static Result fmt(const str::pattern::CharSliceSearcher& s, Formatter& f);
 };
 template <class F>
 struct Debug<str::pattern::CharPredicateSearcher<F>> {

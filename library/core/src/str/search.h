@@ -363,25 +363,19 @@ struct Debug<It<S>> {
 // Lines(SplitTerminator(..)), LinesAny(Lines(..)), SplitWhitespace { inner: Split(..) }.
 template <>
 struct Debug<str::iter::Lines> {
-    static Result fmt(const str::iter::Lines& it, Formatter& f) { return DebugTuple(f, "Lines").field(it.inner()).finish(); }
+    KELP_API static Result fmt(const str::iter::Lines& it, Formatter& f);
 };
 template <>
 struct Debug<str::iter::LinesAny> {
-    static Result fmt(const str::iter::LinesAny& it, Formatter& f) {
-        return DebugTuple(f, "LinesAny").field(it.inner()).finish();
-    }
+    KELP_API static Result fmt(const str::iter::LinesAny& it, Formatter& f);
 };
 template <>
 struct Debug<str::iter::SplitWhitespace> {
-    static Result fmt(const str::iter::SplitWhitespace& it, Formatter& f) {
-        return DebugStruct(f, "SplitWhitespace").field("inner", it.inner).finish();
-    }
+    KELP_API static Result fmt(const str::iter::SplitWhitespace& it, Formatter& f);
 };
 template <>
 struct Debug<str::iter::SplitAsciiWhitespace> {
-    static Result fmt(const str::iter::SplitAsciiWhitespace& it, Formatter& f) {
-        return DebugStruct(f, "SplitAsciiWhitespace").field("inner", it.inner).finish();
-    }
+    KELP_API static Result fmt(const str::iter::SplitAsciiWhitespace& it, Formatter& f);
 };
 }  // namespace kelp::core::fmt
 

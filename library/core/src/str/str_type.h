@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/src/meta/meta.h"
 #include "core/src/primitive.h"
 
 namespace kelp {
@@ -54,9 +55,9 @@ class StrSearcher;
 // patterns (literals, `str`, `String`) take the `str` overloads instead.
 template <class P>
 concept CharPattern =
-    !::std::is_convertible_v<const P&, ::kelp::str> &&
+    !::kelp::core::meta::convertible<const P&, ::kelp::str> &&
     (::std::is_same_v<P, char32_t> || ::std::is_same_v<P, char> ||
-     ::std::is_convertible_v<const P&, ::std::span<const char32_t>> || ::std::is_invocable_r_v<bool, P&, char32_t>);
+     ::kelp::core::meta::convertible<const P&, ::std::span<const char32_t>> || ::kelp::core::meta::invocable_r<P&, bool, char32_t>);
 // The searcher type of a character pattern, specialised in "core/src/str/pattern.h"; empty for
 // other types, so that overloads taking them drop out quietly.
 template <class P>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/src/meta/meta.h"
 #include "std/src/io/streams.h"
 
 namespace kelp::std::io {
@@ -61,7 +62,7 @@ public:
     void set_position(u64 pos) { pos_ = pos; }
     const ::std::remove_reference_t<T>& get_ref() const { return inner_; }
     ::std::remove_reference_t<T>& get_mut() { return inner_; }
-    ::std::remove_cvref_t<T> into_inner() && requires(!::std::is_reference_v<T>) { return ::std::move(inner_); }
+    ::std::remove_cvref_t<T> into_inner() && requires(!::kelp::core::meta::is_reference<T>) { return ::std::move(inner_); }
 
     Result<usize> read(::std::span<u8> buf) override {
         ::std::span<const u8> rest = remaining();

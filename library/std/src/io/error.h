@@ -6,6 +6,7 @@
 
 #include "alloc/src/boxed/boxed.h"
 #include "alloc/src/string/string.h"
+#include "core/src/meta/meta.h"
 #include "std/src/error/error.h"
 
 namespace kelp::std::io {
@@ -61,10 +62,10 @@ public:
     template <class E>
         requires(!::std::same_as<::std::remove_cvref_t<E>, error::Error> && !::std::same_as<E, String> &&
                  !::std::is_pointer_v<E> &&  // a text literal is a message, not a payload
-                 (::std::derived_from<E, error::Error> ||
+                 (::kelp::core::meta::derived<E, error::Error> ||
                   requires { sizeof(error::ErrorAdapter<E>); }))
     static Error new_(ErrorKind kind, E payload) {
-        if constexpr (::std::derived_from<E, error::Error>)
+        if constexpr (::kelp::core::meta::derived<E, error::Error>)
             return new_(kind, Box<Dyn<error::Error>>(Box<E>::new_(::std::move(payload))));
         else
             return new_(kind, Box<Dyn<error::Error>>(Box<error::ErrorAdapter<E>>::make(::std::move(payload))));

@@ -6,8 +6,9 @@
 #include <type_traits>
 
 #include "alloc/src/string/string.h"
-#include "core/src/fmt/fmt.h"
 #include "alloc/src/vec/vec.h"
+#include "core/src/fmt/fmt.h"
+#include "core/src/meta/meta.h"
 #include "std/src/io/error.h"
 #include "std/src/io/io_slice.h"
 
@@ -141,7 +142,7 @@ public:
 
 namespace detail {
 template <class R, class Base>
-inline constexpr bool stream_of = ::std::is_base_of_v<Base, ::std::remove_cvref_t<R>>;
+inline constexpr bool stream_of = ::kelp::core::meta::derived<::std::remove_cvref_t<R>, Base>;
 
 // The buffered side of an adapter C over buffered readers: forwards to C's `buffered_fill` and
 // `buffered_consume`, which are compiled only for such adapters.
@@ -331,7 +332,7 @@ private:
 
 namespace kelp::core::fmt {
 template <class S>
-    requires ::std::is_base_of_v<::kelp::std::io::Write, S>
+    requires ::kelp::core::meta::derived<S, ::kelp::std::io::Write>
 struct SinkAdapter<S> {
     static ::kelp::std::io::Result<Unit> write_fmt(S& sink, const Arguments& args) { return sink.write_fmt(args); }
 };

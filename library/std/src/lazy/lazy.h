@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/src/fmt/fmt.h"
+#include "core/src/meta/meta.h"
 #include "std/src/sync/once.h"
 
 namespace kelp::std::lazy {
@@ -51,8 +52,8 @@ public:
     // As `get_or_init` with a fallible f (returning a Result of T): its error is returned and the
     // cell stays empty.
     template <class F>
-    auto get_or_try_init(F&& f) const -> Result<const T&, typename ::std::invoke_result_t<F&&>::error_type> {
-        using E = typename ::std::invoke_result_t<F&&>::error_type;
+    auto get_or_try_init(F&& f) const -> Result<const T&, typename ::kelp::core::meta::call_result<F&&>::error_type> {
+        using E = typename ::kelp::core::meta::call_result<F&&>::error_type;
         if (KELP_LIKELY(is_initialized())) return Result<const T&, E>::from_ok(*ptr());
         Option<E> error;
         once_.call_once_force([&](const OnceState& state) {
@@ -131,7 +132,7 @@ public:
     explicit SyncOnceCell(T value) {
         this->initialize([&]() -> T { return ::std::move(value); });
     }
-    SyncOnceCell(const SyncOnceCell& o) requires ::std::is_copy_constructible_v<T> {
+    SyncOnceCell(const SyncOnceCell& o) requires ::kelp::core::meta::copy_constructible<T> {
         if (auto v = o.get()) this->initialize([&]() -> T { return *v; });
     }
     // Requires exclusive access to o, which is left empty.
@@ -191,7 +192,7 @@ private:
 };
 
 template <class F>
-SyncLazy(F) -> SyncLazy<::std::invoke_result_t<F&>, F>;
+SyncLazy(F) -> SyncLazy<::kelp::core::meta::call_result<F&>, F>;
 
 }  // namespace kelp::std::lazy
 

@@ -8,6 +8,7 @@
 
 #include "alloc/src/boxed/box_fn.h"
 #include "alloc/src/boxed/boxed.h"
+#include "core/src/meta/meta.h"
 #include "core/src/panic/panic.h"
 #include "core/src/panicking/panicking.h"
 #include "std/src/panicking/panic_count.h"
@@ -171,11 +172,11 @@ inline constexpr bool IN_REGISTERS = ::std::is_trivially_copy_constructible_v<S>
 // Calls f(); its value, or the payload of a panic that unwound out of it. Destructors of the
 // frames between the panic and this call have run.
 template <class F>
-auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any>> {
-    using R = ::std::invoke_result_t<F&>;
+auto try_(F&& f) -> Result<detail::TryValue<::kelp::core::meta::call_result<F&>>, Box<Any>> {
+    using R = ::kelp::core::meta::call_result<F&>;
     using T = detail::TryValue<R>;
     // A returned reference is kept as a pointer.
-    using Stored = ::std::conditional_t<::std::is_reference_v<T>, ::std::remove_reference_t<T>*, T>;
+    using Stored = ::std::conditional_t<::kelp::core::meta::is_reference<T>, ::std::remove_reference_t<T>*, T>;
     using Fn = ::std::remove_reference_t<F>;
 #if defined(__cpp_exceptions)
     if (KELP_LIKELY(!detail::inside_cxx_handler())) return detail::try_catch<Result<T, Box<Any>>>(f);
@@ -186,7 +187,7 @@ auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any
         if constexpr (::std::is_void_v<R>) {
             fn();
             return Stored{};
-        } else if constexpr (::std::is_reference_v<T>) {
+        } else if constexpr (::kelp::core::meta::is_reference<T>) {
             return &fn();
         } else {
             return fn();
@@ -204,7 +205,7 @@ auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any
             panic_count::decrease();
             return Err(Box<Any>::from_raw(caught.payload.data, caught.payload.vtable));
         }
-        if constexpr (::std::is_reference_v<T>) return Result<T, Box<Any>>::from_ok(*value);
+        if constexpr (::kelp::core::meta::is_reference<T>) return Result<T, Box<Any>>::from_ok(*value);
         else return Result<T, Box<Any>>::from_ok(value);
     } else {
         struct Data {
@@ -224,7 +225,7 @@ auto try_(F&& f) -> Result<detail::TryValue<::std::invoke_result_t<F&>>, Box<Any
             return Err(Box<Any>::from_raw(caught.payload.data, caught.payload.vtable));
         }
         Stored* value = ::std::launder(reinterpret_cast<Stored*>(d.slot));
-        if constexpr (::std::is_reference_v<T>) {
+        if constexpr (::kelp::core::meta::is_reference<T>) {
             return Result<T, Box<Any>>::from_ok(**value);
         } else {
             Result<T, Box<Any>> out = Result<T, Box<Any>>::from_ok(::std::move(*value));

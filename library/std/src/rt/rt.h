@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "core/src/fmt/fmt.h"
+#include "core/src/meta/meta.h"
 #include "core/src/result/result.h"
 #include "std/src/sys_common/backtrace.h"
 #include "std/src/sys_common/util.h"
@@ -55,7 +56,7 @@ i32 status_of(R&& r) {
 namespace detail {
 template <class Fn>
 int run_object(Fn& main, int argc, char** argv) {
-    using R = ::std::invoke_result_t<Fn&>;
+    using R = ::kelp::core::meta::call_result<Fn&>;
     struct Call {
         Fn* f;
         i32 status;

@@ -24,3 +24,11 @@ BarrierWaitResult Barrier::wait() const {
 }
 
 }  // namespace kelp::std::sync
+
+namespace kelp::core::fmt {
+
+Result Debug<std::sync::BarrierWaitResult>::fmt(const std::sync::BarrierWaitResult& r, Formatter& f) {
+    return DebugStruct(f, "BarrierWaitResult").field("is_leader", r.is_leader()).finish();
+}
+
+}  // namespace kelp::core::fmt

@@ -52,8 +52,6 @@ struct Debug<std::sync::Barrier> {
 };
 template <>
 struct Debug<std::sync::BarrierWaitResult> {
-    static Result fmt(const std::sync::BarrierWaitResult& r, Formatter& f) {
-        return DebugStruct(f, "BarrierWaitResult").field("is_leader", r.is_leader()).finish();
-    }
+    KELP_API static Result fmt(const std::sync::BarrierWaitResult& r, Formatter& f);
 };
 }  // namespace kelp::core::fmt

@@ -96,9 +96,7 @@ private:
 namespace kelp::core::fmt {
 template <>
 struct Debug<std::sync::WaitTimeoutResult> {
-    static Result fmt(const std::sync::WaitTimeoutResult& r, Formatter& f) {
-        return DebugTuple(f, "WaitTimeoutResult").field(r.timed_out()).finish();
-    }
+    KELP_API static Result fmt(const std::sync::WaitTimeoutResult& r, Formatter& f);
 };
 // "Condvar { .. }".
 template <>

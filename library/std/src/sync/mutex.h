@@ -8,8 +8,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/src/fmt/fmt.h"
 #include "alloc/src/boxed/boxed.h"
+#include "core/src/fmt/fmt.h"
+#include "core/src/mem/mem.h"
+#include "core/src/meta/meta.h"
 #include "std/src/sys_common/mutex.h"
 #include "std/src/sys_common/poison.h"
 
@@ -47,13 +49,13 @@ struct alignas(64) MutexBlock {
 template <class T>
 class [[nodiscard]] MutexGuard {
 public:
-    MutexGuard(MutexGuard&& o) noexcept : lock_(::std::exchange(o.lock_, nullptr)), poison_(o.poison_) {}
+    MutexGuard(MutexGuard&& o) noexcept : lock_(::kelp::core::mem::replace(o.lock_, nullptr)), poison_(o.poison_) {}
     MutexGuard(const MutexGuard&) = delete;
     // Releases the mutex this guard holds, then takes over o's.
     MutexGuard& operator=(MutexGuard&& o) noexcept {
         if (this != &o) {
             release();
-            lock_ = ::std::exchange(o.lock_, nullptr);
+            lock_ = ::kelp::core::mem::replace(o.lock_, nullptr);
             poison_ = o.poison_;
         }
         return *this;
@@ -78,7 +80,7 @@ private:
         return Ok(MutexGuard(lock, g));
     }
     void release() {
-        if (Block* m = ::std::exchange(lock_, nullptr)) {
+        if (Block* m = ::kelp::core::mem::replace(lock_, nullptr)) {
             m->poison.done(poison_);
             m->raw.unlock();
         }
@@ -96,7 +98,7 @@ class Mutex {
     using Block = detail::MutexBlock<T>;
 
 public:
-    Mutex() requires ::std::is_default_constructible_v<T> : b_(Box<Block>::make()) {}
+    Mutex() requires ::kelp::core::meta::default_constructible<T> : b_(Box<Block>::make()) {}
     explicit Mutex(T value) : b_(Box<Block>::make(::std::move(value))) {}
     template <class... A>
     explicit Mutex(::std::in_place_t, A&&... args) : b_(Box<Block>::make(::std::forward<A>(args)...)) {}

@@ -100,3 +100,14 @@ void Once::call_inner(bool ignore_poisoning, void (*init)(void*, const OnceState
 }
 
 }  // namespace kelp::std::sync
+
+namespace kelp::core::fmt {
+
+Result Debug<std::sync::OnceState>::fmt(const std::sync::OnceState& s, Formatter& f) {
+    return DebugStruct(f, "OnceState")
+        .field("poisoned", s.poisoned_)
+        .field("set_state_on_drop_to", s.set_state_on_drop_to_)
+        .finish();
+}
+
+}  // namespace kelp::core::fmt

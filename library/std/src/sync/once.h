@@ -86,11 +86,6 @@ struct Debug<std::sync::Once> {
 };
 template <>
 struct Debug<std::sync::OnceState> {
-    static Result fmt(const std::sync::OnceState& s, Formatter& f) {
-        return DebugStruct(f, "OnceState")
-            .field("poisoned", s.poisoned_)
-            .field("set_state_on_drop_to", s.set_state_on_drop_to_)
-            .finish();
-    }
+    KELP_API static Result fmt(const std::sync::OnceState& s, Formatter& f);
 };
 }  // namespace kelp::core::fmt

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "alloc/src/boxed/boxed.h"
+#include "core/src/mem/mem.h"
+#include "core/src/meta/meta.h"
 #include "std/src/sync/mutex.h"
 #include "std/src/sys/unix/rwlock.h"
 
@@ -25,7 +27,7 @@ namespace detail {
 template <class T>
 class [[nodiscard]] RwLockReadGuard {
 public:
-    RwLockReadGuard(RwLockReadGuard&& o) noexcept : lock_(::std::exchange(o.lock_, nullptr)) {}
+    RwLockReadGuard(RwLockReadGuard&& o) noexcept : lock_(::kelp::core::mem::replace(o.lock_, nullptr)) {}
     RwLockReadGuard(const RwLockReadGuard&) = delete;
     RwLockReadGuard& operator=(RwLockReadGuard&&) = delete;
     ~RwLockReadGuard() {
@@ -49,7 +51,7 @@ private:
 template <class T>
 class [[nodiscard]] RwLockWriteGuard {
 public:
-    RwLockWriteGuard(RwLockWriteGuard&& o) noexcept : lock_(::std::exchange(o.lock_, nullptr)), poison_(o.poison_) {}
+    RwLockWriteGuard(RwLockWriteGuard&& o) noexcept : lock_(::kelp::core::mem::replace(o.lock_, nullptr)), poison_(o.poison_) {}
     RwLockWriteGuard(const RwLockWriteGuard&) = delete;
     RwLockWriteGuard& operator=(RwLockWriteGuard&&) = delete;
     ~RwLockWriteGuard() {
@@ -77,7 +79,7 @@ class RwLock {
     using Raw = sys::unix::rwlock::RWLock;
 
 public:
-    RwLock() requires ::std::is_default_constructible_v<T> : inner_(Box<Raw>::make()), data_() {}
+    RwLock() requires ::kelp::core::meta::default_constructible<T> : inner_(Box<Raw>::make()), data_() {}
     explicit RwLock(T value) : inner_(Box<Raw>::make()), data_(::std::move(value)) {}
     // Only while no guard exists. The poison mark moves with the lock.
     RwLock(RwLock&& o) : inner_(::std::move(o.inner_)), poison_(o.poison_.get()), data_(::std::move(o.data_)) {}

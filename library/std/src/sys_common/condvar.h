@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/src/mem/mem.h"
 #include "core/src/sync/atomic.h"
 #include "std/src/sys/unix/condvar.h"
 #include "std/src/sys_common/mutex.h"
@@ -46,7 +47,7 @@ public:
     KELP_API Condvar();
     // A moved-from condition variable panics with "use of a moved-from condition variable" when
     // used; the moved one stays bound to the same mutex.
-    Condvar(Condvar&& o) noexcept : inner_(::std::exchange(o.inner_, nullptr)), check_(o.check_.bound()) {}
+    Condvar(Condvar&& o) noexcept : inner_(::kelp::core::mem::replace(o.inner_, nullptr)), check_(o.check_.bound()) {}
     Condvar(const Condvar&) = delete;
     Condvar& operator=(Condvar&&) = delete;
     KELP_API ~Condvar();

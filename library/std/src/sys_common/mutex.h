@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "core/src/mem/mem.h"
 #include "std/src/sys/unix/mutex.h"
 
 namespace kelp::std::sys_common::mutex {
@@ -14,7 +15,7 @@ class StaticMutex;
 // Holds a StaticMutex until destroyed. Move-only; a moved-from guard releases nothing.
 class [[nodiscard]] StaticMutexGuard {
 public:
-    StaticMutexGuard(StaticMutexGuard&& o) noexcept : lock_(::std::exchange(o.lock_, nullptr)) {}
+    StaticMutexGuard(StaticMutexGuard&& o) noexcept : lock_(::kelp::core::mem::replace(o.lock_, nullptr)) {}
     StaticMutexGuard& operator=(StaticMutexGuard&&) = delete;
     StaticMutexGuard(const StaticMutexGuard&) = delete;
     inline ~StaticMutexGuard();
@@ -59,7 +60,7 @@ class MovableMutex {
 public:
     // Allocates and initialises the mutex; out of memory goes to the allocation-failure path.
     KELP_API MovableMutex();
-    MovableMutex(MovableMutex&& o) noexcept : inner_(::std::exchange(o.inner_, nullptr)) {}
+    MovableMutex(MovableMutex&& o) noexcept : inner_(::kelp::core::mem::replace(o.inner_, nullptr)) {}
     MovableMutex& operator=(MovableMutex&&) = delete;
     MovableMutex(const MovableMutex&) = delete;
     // Destroys and frees the mutex, which must not be held.

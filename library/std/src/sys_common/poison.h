@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/src/fmt/fmt.h"
+#include "core/src/meta/meta.h"
 #include "core/src/result/result.h"
 #include "core/src/sync/atomic.h"
 #include "std/src/thread/panicking.h"
@@ -90,8 +91,8 @@ private:
 
 // Applies f to the guard on either side of the result, keeping the side.
 template <class T, class F>
-auto map_result(LockResult<T> result, F&& f) -> LockResult<::std::invoke_result_t<F, T&&>> {
-    using U = ::std::invoke_result_t<F, T&&>;
+auto map_result(LockResult<T> result, F&& f) -> LockResult<::kelp::core::meta::call_result<F, T&&>> {
+    using U = ::kelp::core::meta::call_result<F, T&&>;
     if (result.is_ok()) return LockResult<U>::from_ok(f(::std::move(result).unwrap_unchecked()));
     return LockResult<U>::from_err(PoisonError<U>(f(::std::move(result).unwrap_err_unchecked().into_inner())));
 }

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "core/src/mem/mem.h"
 #include "core/src/option/option.h"
 #include "std/src/sys/unix/mutex.h"
 
@@ -18,7 +19,7 @@ class ReentrantMutex;
 template <class T>
 class [[nodiscard]] ReentrantMutexGuard {
 public:
-    ReentrantMutexGuard(ReentrantMutexGuard&& o) noexcept : lock_(::std::exchange(o.lock_, nullptr)) {}
+    ReentrantMutexGuard(ReentrantMutexGuard&& o) noexcept : lock_(::kelp::core::mem::replace(o.lock_, nullptr)) {}
     ReentrantMutexGuard(const ReentrantMutexGuard&) = delete;
     ReentrantMutexGuard& operator=(ReentrantMutexGuard&&) = delete;
     ~ReentrantMutexGuard() {

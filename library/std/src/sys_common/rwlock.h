@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/src/mem/mem.h"
 #include "std/src/sys/unix/rwlock.h"
 
 namespace kelp::std::sys_common::rwlock {
@@ -13,7 +14,7 @@ class RWLock;
 // Holds a read lock until destroyed. Move-only; a moved-from guard releases nothing.
 class [[nodiscard]] RWLockReadGuard {
 public:
-    RWLockReadGuard(RWLockReadGuard&& o) noexcept : lock_(::std::exchange(o.lock_, nullptr)) {}
+    RWLockReadGuard(RWLockReadGuard&& o) noexcept : lock_(::kelp::core::mem::replace(o.lock_, nullptr)) {}
     RWLockReadGuard(const RWLockReadGuard&) = delete;
     RWLockReadGuard& operator=(RWLockReadGuard&&) = delete;
     ~RWLockReadGuard() {
@@ -29,7 +30,7 @@ private:
 // Holds the write lock until destroyed. Move-only; a moved-from guard releases nothing.
 class [[nodiscard]] RWLockWriteGuard {
 public:
-    RWLockWriteGuard(RWLockWriteGuard&& o) noexcept : lock_(::std::exchange(o.lock_, nullptr)) {}
+    RWLockWriteGuard(RWLockWriteGuard&& o) noexcept : lock_(::kelp::core::mem::replace(o.lock_, nullptr)) {}
     RWLockWriteGuard(const RWLockWriteGuard&) = delete;
     RWLockWriteGuard& operator=(RWLockWriteGuard&&) = delete;
     ~RWLockWriteGuard() {

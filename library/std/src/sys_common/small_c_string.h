@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "alloc/src/vec/vec.h"
+#include "core/src/meta/meta.h"
 #include "core/src/result/result.h"
 
 namespace kelp::std::sys_common::small_c_string {
@@ -16,8 +17,8 @@ inline constexpr usize MAX_STACK_ALLOCATION = 384;
 // Calls f with a NUL-terminated copy of `bytes` and returns its value. When `bytes` holds a NUL,
 // f is not called and the error is the position of the first one.
 template <class F>
-auto run_with_cstr(::std::span<const u8> bytes, F&& f) -> Result<::std::invoke_result_t<F&, const char*>, usize> {
-    using R = Result<::std::invoke_result_t<F&, const char*>, usize>;
+auto run_with_cstr(::std::span<const u8> bytes, F&& f) -> Result<::kelp::core::meta::call_result<F&, const char*>, usize> {
+    using R = Result<::kelp::core::meta::call_result<F&, const char*>, usize>;
     usize n = bytes.size();
     if (n != 0) {
         if (const void* nul = ::std::memchr(bytes.data(), 0, n))

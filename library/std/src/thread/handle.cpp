@@ -56,3 +56,15 @@ io::Result<core::num::NonZeroUsize> available_concurrency() {
 }
 
 }  // namespace kelp::std::thread
+
+namespace kelp::core::fmt {
+
+Result Debug<std::thread::ThreadId>::fmt(const std::thread::ThreadId& id, Formatter& f) {
+    return DebugTuple(f, "ThreadId").field(id.as_u64()).finish();
+}
+
+Result Debug<std::thread::Thread>::fmt(const std::thread::Thread& t, Formatter& f) {
+    return DebugStruct(f, "Thread").field("id", t.id()).field("name", t.name()).finish();
+}
+
+}  // namespace kelp::core::fmt

@@ -94,15 +94,11 @@ namespace kelp::core::fmt {
 // "ThreadId(1)".
 template <>
 struct Debug<std::thread::ThreadId> {
-    static Result fmt(const std::thread::ThreadId& id, Formatter& f) {
-        return DebugTuple(f, "ThreadId").field(id.as_u64()).finish();
-    }
+    KELP_API static Result fmt(const std::thread::ThreadId& id, Formatter& f);
 };
 // Thread { id: ThreadId(1), name: Some("main") }
 template <>
 struct Debug<std::thread::Thread> {
-    static Result fmt(const std::thread::Thread& t, Formatter& f) {
-        return DebugStruct(f, "Thread").field("id", t.id()).field("name", t.name()).finish();
-    }
+    KELP_API static Result fmt(const std::thread::Thread& t, Formatter& f);
 };
 }  // namespace kelp::core::fmt

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/src/fmt/fmt.h"
+#include "core/src/meta/meta.h"
 #include "core/src/result/result.h"
 #include "std/src/sys/unix/thread_local_dtor.h"
 
@@ -45,8 +46,8 @@ public:
 
     // f(value), or AccessError during or after the value's destruction.
     template <class F>
-    auto try_with(F&& f) const -> ::kelp::Result<detail::WithValue<::std::invoke_result_t<F, const T&>>, AccessError> {
-        using R = ::std::invoke_result_t<F, const T&>;
+    auto try_with(F&& f) const -> ::kelp::Result<detail::WithValue<::kelp::core::meta::call_result<F, const T&>>, AccessError> {
+        using R = ::kelp::core::meta::call_result<F, const T&>;
         using Out = ::kelp::Result<detail::WithValue<R>, AccessError>;
         const T* v = getit_();
         if (KELP_UNLIKELY(v == nullptr)) return Out::from_err(AccessError{});

@@ -27,3 +27,11 @@ io::Result<Spawned> spawn_inner(Option<String> name, Option<usize> stack_size, B
 }
 
 }  // namespace kelp::std::thread::detail
+
+namespace kelp::core::fmt {
+
+Result Debug<std::thread::Builder>::fmt(const std::thread::Builder& b, Formatter& f) {
+    return DebugStruct(f, "Builder").field("name", b.get_name()).field("stack_size", b.get_stack_size()).finish();
+}
+
+}  // namespace kelp::core::fmt

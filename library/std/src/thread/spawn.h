@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/src/meta/meta.h"
 #include "std/src/panicking/panicking.h"
 #include "std/src/sys/unix/thread.h"
 #include "std/src/thread/handle.h"
@@ -37,7 +38,7 @@ struct Spawned {
 KELP_API io::Result<Spawned> spawn_inner(Option<String> name, Option<usize> stack_size, BoxFn<void()> main);
 
 template <class F>
-using Value = panicking::detail::TryValue<::std::invoke_result_t<::std::decay_t<F>&>>;
+using Value = panicking::detail::TryValue<::kelp::core::meta::call_result<::std::decay_t<F>&>>;
 
 }  // namespace detail
 
@@ -126,7 +127,7 @@ io::Result<JoinHandle<detail::Value<F>>> Builder::spawn_unchecked(F&& f) && {
             __kelp_begin_short_backtrace(
                 [](void* p) {
                     auto* c = static_cast<Call*>(p);
-                    if constexpr (::std::is_void_v<::std::invoke_result_t<Fn&>>) {
+                    if constexpr (::std::is_void_v<::kelp::core::meta::call_result<Fn&>>) {
                         (*c->f)();
                         c->out = Unit{};
                     } else {
@@ -157,8 +158,6 @@ namespace kelp::core::fmt {
 // Builder { name: Some("worker"), stack_size: None }
 template <>
 struct Debug<std::thread::Builder> {
-    static Result fmt(const std::thread::Builder& b, Formatter& f) {
-        return DebugStruct(f, "Builder").field("name", b.get_name()).field("stack_size", b.get_stack_size()).finish();
-    }
+    KELP_API static Result fmt(const std::thread::Builder& b, Formatter& f);
 };
 }  // namespace kelp::core::fmt

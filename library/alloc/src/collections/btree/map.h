@@ -20,6 +20,8 @@
 #include "alloc/src/collections/btree/node.h"
 #include "core/src/fmt/builders.h"
 #include "core/src/iter/iter.h"
+#include "core/src/mem/mem.h"
+#include "core/src/meta/meta.h"
 #include "core/src/option/option.h"
 
 #ifndef KELP_CHECK_ITERATORS
@@ -40,8 +42,8 @@ template <class A, class B>
 concept ThreeWay = requires(const A& a, const B& b) { a <=> b; };
 template <class A, class B>
 concept LessBoth = requires(const A& a, const B& b) {
-    { a < b } -> ::std::convertible_to<bool>;
-    { b < a } -> ::std::convertible_to<bool>;
+    { a < b } -> ::kelp::core::meta::convertible<bool>;
+    { b < a } -> ::kelp::core::meta::convertible<bool>;
 };
 // What lookups accept as a key: anything ordered against K.
 template <class Q, class K>
@@ -271,14 +273,14 @@ class IntoIter : public core::iter::RangeFor<IntoIter<K, V>> {
 public:
     IntoIter() = default;
     IntoIter(IntoIter&& o) noexcept
-        : front_(o.front_), back_(o.back_), length_(::std::exchange(o.length_, 0)), alive_(::std::exchange(o.alive_, false)) {}
+        : front_(o.front_), back_(o.back_), length_(::kelp::core::mem::replace(o.length_, 0)), alive_(::kelp::core::mem::replace(o.alive_, false)) {}
     IntoIter& operator=(IntoIter&& o) noexcept(false) {
         if (this != &o) {
             IntoIter old(::std::move(*this));
             front_ = o.front_;
             back_ = o.back_;
-            length_ = ::std::exchange(o.length_, 0);
-            alive_ = ::std::exchange(o.alive_, false);
+            length_ = ::kelp::core::mem::replace(o.length_, 0);
+            alive_ = ::kelp::core::mem::replace(o.alive_, false);
         }
         return *this;
     }
@@ -440,7 +442,7 @@ private:
 template <class K, class V>
 class OccupiedEntry {
 public:
-    OccupiedEntry(OccupiedEntry&& o) noexcept : map_(o.map_), kv_(o.kv_), seen_(o.seen_), live_(::std::exchange(o.live_, false)) {}
+    OccupiedEntry(OccupiedEntry&& o) noexcept : map_(o.map_), kv_(o.kv_), seen_(o.seen_), live_(::kelp::core::mem::replace(o.live_, false)) {}
     OccupiedEntry& operator=(OccupiedEntry&&) = delete;
 
     // Panic with "entry used after its insertion or removal" once the pair is removed.
@@ -530,15 +532,15 @@ public:
     BTreeMap(const BTreeMap&) = delete;
     BTreeMap& operator=(const BTreeMap&) = delete;
     // The moved-from map is empty; iterators over it are invalidated.
-    BTreeMap(BTreeMap&& o) noexcept : root_(::std::exchange(o.root_, {})), length_(::std::exchange(o.length_, 0)) {
+    BTreeMap(BTreeMap&& o) noexcept : root_(::kelp::core::mem::replace(o.root_, {})), length_(::kelp::core::mem::replace(o.length_, 0)) {
         ++o.mods_;
     }
     BTreeMap& operator=(BTreeMap&& o) noexcept(false) {
         if (this != &o) {
             // `o` may live inside one of our values: ours are dropped only after it is taken.
             BTreeMap old(::std::move(*this));
-            root_ = ::std::exchange(o.root_, {});
-            length_ = ::std::exchange(o.length_, 0);
+            root_ = ::kelp::core::mem::replace(o.root_, {});
+            length_ = ::kelp::core::mem::replace(o.length_, 0);
             ++o.mods_;
         }
         return *this;

@@ -13,6 +13,7 @@
 
 #include "alloc/src/sync/arc.h"
 #include "core/src/iter/iter.h"
+#include "core/src/mem/mem.h"
 #include "std/src/sync/mpsc/errors.h"
 #include "std/src/sync/mpsc/shared.h"
 #include "std/src/sync/mpsc/sync.h"
@@ -40,7 +41,7 @@ template <class T>
 template <class T>
 class Sender {
 public:
-    Sender(Sender&& o) noexcept : chan_(::std::move(o.chan_)), c_(::std::exchange(o.c_, nullptr)) {}
+    Sender(Sender&& o) noexcept : chan_(::std::move(o.chan_)), c_(::kelp::core::mem::replace(o.c_, nullptr)) {}
     Sender(const Sender&) = delete;
     Sender& operator=(const Sender&) = delete;
     ~Sender() noexcept(false) {
@@ -72,7 +73,7 @@ private:
 template <class T>
 class SyncSender {
 public:
-    SyncSender(SyncSender&& o) noexcept : chan_(::std::move(o.chan_)), c_(::std::exchange(o.c_, nullptr)) {}
+    SyncSender(SyncSender&& o) noexcept : chan_(::std::move(o.chan_)), c_(::kelp::core::mem::replace(o.c_, nullptr)) {}
     SyncSender(const SyncSender&) = delete;
     SyncSender& operator=(const SyncSender&) = delete;
     ~SyncSender() noexcept(false) {
@@ -116,8 +117,8 @@ template <class T>
 class Receiver {
 public:
     Receiver(Receiver&& o) noexcept
-        : list_(::std::move(o.list_)), bounded_(::std::move(o.bounded_)), l_(::std::exchange(o.l_, nullptr)),
-          b_(::std::exchange(o.b_, nullptr)) {}
+        : list_(::std::move(o.list_)), bounded_(::std::move(o.bounded_)), l_(::kelp::core::mem::replace(o.l_, nullptr)),
+          b_(::kelp::core::mem::replace(o.b_, nullptr)) {}
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
     ~Receiver() noexcept(false) {

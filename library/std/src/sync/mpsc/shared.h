@@ -10,6 +10,7 @@
 
 #include "alloc/src/boxed/boxed.h"
 #include "core/src/hint/hint.h"
+#include "core/src/mem/mem.h"
 #include "core/src/ptr/ptr.h"
 #include "core/src/sync/atomic.h"
 #include "std/src/sync/mpsc/blocking.h"
@@ -248,7 +249,7 @@ private:
             block->slots[head % LAP].ptr()->~T();
             rest.armed = false;
         }
-        if (Block* b = ::std::exchange(head_block_, nullptr)) free_block(b);
+        if (Block* b = ::kelp::core::mem::replace(head_block_, nullptr)) free_block(b);
         take_back_token();
     }
 

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "core/src/mem/mem.h"
 #include "core/src/primitive.h"
 
 namespace kelp::std::sys::unix::stack_overflow {
@@ -28,7 +29,7 @@ class Handler {
 public:
     static Handler new_() { return Handler(make_handler()); }
     static Handler null() { return Handler(nullptr); }
-    Handler(Handler&& o) noexcept : data_(::std::exchange(o.data_, nullptr)) {}
+    Handler(Handler&& o) noexcept : data_(::kelp::core::mem::replace(o.data_, nullptr)) {}
     Handler& operator=(Handler&&) = delete;
     Handler(const Handler&) = delete;
     ~Handler() { drop_handler(data_); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "alloc/src/boxed/box_fn.h"
+#include "core/src/mem/mem.h"
 #include "core/src/time/duration.h"
 #include "std/src/ffi/c_str.h"
 #include "std/src/io/error.h"
@@ -28,7 +29,7 @@ public:
     // attribute calls are equality-assertion panics.
     KELP_API static io::Result<Thread> new_(usize stack, BoxFn<void()> main);
 
-    Thread(Thread&& o) noexcept : id_(o.id_), joinable_(::std::exchange(o.joinable_, false)) {}
+    Thread(Thread&& o) noexcept : id_(o.id_), joinable_(::kelp::core::mem::replace(o.joinable_, false)) {}
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
     KELP_API ~Thread();

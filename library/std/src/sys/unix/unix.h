@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "core/src/meta/meta.h"
 #include "std/src/io/error.h"
 
 namespace kelp::std::sys::unix {
@@ -32,7 +33,7 @@ io::Result<T> cvt(T value) {
 // Calls `operation` and converts its result as `cvt` does, calling again for as long as that
 // fails with `Interrupted`.
 template <class F>
-auto cvt_r(F&& operation) -> io::Result<::std::invoke_result_t<F&>> {
+auto cvt_r(F&& operation) -> io::Result<::kelp::core::meta::call_result<F&>> {
     for (;;) {
         auto r = cvt(operation());
         if (r.is_err() && r.error().kind() == io::ErrorKind::Interrupted) continue;
