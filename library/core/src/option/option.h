@@ -195,25 +195,30 @@ public:
     }
     T unwrap_or_default() && { return S::has() ? ::std::move(S::ref()) : T(); }
 
+    // (Deduced return types: a trailing one is rebuilt for every Option<T> the program names.)
     template <class F>
-    auto map(F&& f) && -> Option<::kelp::core::meta::call_result<F, T&&>> {
-        if (S::has()) return ::std::forward<F>(f)(::std::move(S::ref()));
-        return {};
+    auto map(F&& f) && {
+        using R = Option<::kelp::core::meta::call_result<F, T&&>>;
+        if (S::has()) return R(::std::forward<F>(f)(::std::move(S::ref())));
+        return R();
     }
     template <class F>
-    auto map(F&& f) const& -> Option<::kelp::core::meta::call_result<F, const T&>> {
-        if (S::has()) return ::std::forward<F>(f)(S::ref());
-        return {};
+    auto map(F&& f) const& {
+        using R = Option<::kelp::core::meta::call_result<F, const T&>>;
+        if (S::has()) return R(::std::forward<F>(f)(S::ref()));
+        return R();
     }
     template <class F>
-    auto and_then(F&& f) && -> ::kelp::core::meta::call_result<F, T&&> {
-        if (S::has()) return ::std::forward<F>(f)(::std::move(S::ref()));
-        return {};
+    auto and_then(F&& f) && {
+        using R = ::kelp::core::meta::call_result<F, T&&>;
+        if (S::has()) return R(::std::forward<F>(f)(::std::move(S::ref())));
+        return R();
     }
     template <class F>
-    auto and_then(F&& f) const& -> ::kelp::core::meta::call_result<F, const T&> {
-        if (S::has()) return ::std::forward<F>(f)(S::ref());
-        return {};
+    auto and_then(F&& f) const& {
+        using R = ::kelp::core::meta::call_result<F, const T&>;
+        if (S::has()) return R(::std::forward<F>(f)(S::ref()));
+        return R();
     }
     template <class F>
     Option or_else(F&& f) && {
@@ -268,17 +273,23 @@ public:
     T* operator->() { return &S::ref(); }
     const T* operator->() const { return &S::ref(); }
 
-    friend bool operator==(const Option& a, const Option& b) {
-        if (a.has() != b.has()) return false;
-        return !a.has() || a.ref() == b.ref();
-    }
-    friend bool operator==(const Option& a, NoneType) { return !a.has(); }
-
 private:
     void reset() {
         if (S::has()) S::destroy();
     }
 };
+
+// Templates rather than hidden friends, which every Option<T> would declare again; the second
+// operand still converts (`opt == Some(1)`, `opt == 1`).
+template <class T>
+bool operator==(const Option<T>& a, const ::std::type_identity_t<Option<T>>& b) {
+    if (a.is_some() != b.is_some()) return false;
+    return a.is_none() || *a == *b;
+}
+template <class T>
+bool operator==(const Option<T>& a, NoneType) {
+    return a.is_none();
+}
 
 // A nullable reference: `None` or a borrowed T.
 template <class T>

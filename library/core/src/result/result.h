@@ -222,29 +222,24 @@ public:
         return S::ok_ ? static_cast<T&&>(Slot<T>::get(S::val_)) : ::std::forward<F>(f)(::std::move(S::err_));
     }
 
+    // (Deduced return types: a trailing one is rebuilt for every Result<T, E> the program names.)
     template <class F>
-    auto map(F&& f) && -> Result<::kelp::core::meta::call_result<F, T&&>, E> {
+    auto map(F&& f) && {
         using R = Result<::kelp::core::meta::call_result<F, T&&>, E>;
         if (S::ok_) return R::from_ok(::std::forward<F>(f)(static_cast<T&&>(Slot<T>::get(S::val_))));
         return R::from_err(::std::move(S::err_));
     }
     template <class F>
-    auto map_err(F&& f) && -> Result<T, ::kelp::core::meta::call_result<F, E&&>> {
+    auto map_err(F&& f) && {
         using R = Result<T, ::kelp::core::meta::call_result<F, E&&>>;
         if (S::ok_) return R::from_ok(static_cast<T&&>(Slot<T>::get(S::val_)));
         return R::from_err(::std::forward<F>(f)(::std::move(S::err_)));
     }
     template <class F>
-    auto and_then(F&& f) && -> ::kelp::core::meta::call_result<F, T&&> {
+    auto and_then(F&& f) && {
         using R = ::kelp::core::meta::call_result<F, T&&>;
-        if (S::ok_) return ::std::forward<F>(f)(static_cast<T&&>(Slot<T>::get(S::val_)));
+        if (S::ok_) return R(::std::forward<F>(f)(static_cast<T&&>(Slot<T>::get(S::val_))));
         return R::from_err(::std::move(S::err_));
-    }
-
-    friend bool operator==(const Result& a, const Result& b) {
-        if (a.ok_ != b.ok_) return false;
-        if (a.ok_) return Slot<T>::get(a.val_) == Slot<T>::get(b.val_);
-        return a.err_ == b.err_;
     }
 
 private:
@@ -257,6 +252,15 @@ private:
             return static_cast<U&&>(v);
     }
 };
+
+// A template rather than a hidden friend, which every Result<T, E> would declare again; the
+// second operand still converts (`r == Ok(1)`).
+template <class T, class E>
+bool operator==(const Result<T, E>& a, const ::std::type_identity_t<Result<T, E>>& b) {
+    if (a.is_ok() != b.is_ok()) return false;
+    if (a.is_ok()) return a.value() == b.value();
+    return a.error() == b.error();
+}
 
 }  // namespace core::result
 
