@@ -13,17 +13,17 @@ namespace cs = core::slice::detail;
 // Sorts by `<`, keeping equal elements in their order. See `merge_sort`.
 template <cs::MutableContiguous R>
 void sort(R&& v) {
-    merge_sort(cs::as_span(v), cs::NaturalLess{});
+    merge_sort(cs::span_of(v), cs::NaturalLess{});
 }
 // Stable sort by `less(a, b)`: either true when a comes first, or a three-way comparison.
 template <cs::MutableContiguous R, class F>
 void sort_by(R&& v, F&& less) {
-    merge_sort(cs::as_span(v), cs::Less<F>{less});
+    merge_sort(cs::span_of(v), cs::Less<F>{less});
 }
 // Stable sort by `key(a) < key(b)`.
 template <cs::MutableContiguous R, class K>
 void sort_by_key(R&& v, K&& key) {
-    merge_sort(cs::as_span(v), cs::KeyLess<K>{key});
+    merge_sort(cs::span_of(v), cs::KeyLess<K>{key});
 }
 
 }  // namespace kelp::alloc::slice

@@ -13,11 +13,6 @@
 namespace kelp::core::slice {
 
 namespace detail {
-template <class R>
-auto view(const R& r) {
-    using T = ::std::remove_cvref_t<decltype(*detail::data_of(r))>;
-    return ::std::span<const T>(detail::data_of(r), detail::size_of(r));
-}
 // Element types whose order is the order of their bytes as unsigned values.
 template <class T>
 inline constexpr bool bytewise_ordered = ::std::is_same_v<T, u8> || ::std::is_same_v<T, char8_t> ||
@@ -32,8 +27,8 @@ inline int compare_bytes(const void* a, const void* b, usize n) { return n == 0 
 // Equal lengths and equal elements in order.
 template <class A, class B>
 bool eq(const A& a, const B& b) {
-    auto x = detail::view(a);
-    auto y = detail::view(b);
+    auto x = detail::const_span_of(a);
+    auto y = detail::const_span_of(b);
     if (x.size() != y.size()) return false;
     using T = typename decltype(x)::value_type;
     if constexpr (detail::bytewise_equal<T> && ::std::is_same_v<T, typename decltype(y)::value_type>) {
@@ -49,8 +44,8 @@ bool eq(const A& a, const B& b) {
 // common prefix the shorter slice is less. Bytes compare as unsigned values.
 template <class A, class B>
 auto cmp(const A& a, const B& b) {
-    auto x = detail::view(a);
-    auto y = detail::view(b);
+    auto x = detail::const_span_of(a);
+    auto y = detail::const_span_of(b);
     using T = typename decltype(x)::value_type;
     using U = typename decltype(y)::value_type;
     usize n = x.size() < y.size() ? x.size() : y.size();
@@ -69,14 +64,14 @@ auto cmp(const A& a, const B& b) {
 // Whether the slice begins (ends) with the other; false when it is shorter.
 template <class A, class B>
 bool starts_with(const A& s, const B& prefix) {
-    auto x = detail::view(s);
-    auto p = detail::view(prefix);
+    auto x = detail::const_span_of(s);
+    auto p = detail::const_span_of(prefix);
     return p.size() <= x.size() && eq(x.first(p.size()), p);
 }
 template <class A, class B>
 bool ends_with(const A& s, const B& suffix) {
-    auto x = detail::view(s);
-    auto p = detail::view(suffix);
+    auto x = detail::const_span_of(s);
+    auto p = detail::const_span_of(suffix);
     return p.size() <= x.size() && eq(x.last(p.size()), p);
 }
 

@@ -2,6 +2,7 @@
 // (without <ranges>, which costs more to include than the slice helpers themselves).
 #pragma once
 
+#include <span>
 #include <type_traits>
 
 #include "core/src/primitive.h"
@@ -21,6 +22,19 @@ usize size_of(R& r) {
         return ::std::extent_v<R>;
     else
         return static_cast<usize>(r.size());
+}
+
+// The range's elements as a span (of const elements for a const range).
+template <class R>
+auto span_of(R& r) {
+    using T = ::std::remove_pointer_t<decltype(data_of(r))>;
+    return ::std::span<T>(data_of(r), size_of(r));
+}
+// The range's elements as a span of const elements.
+template <class R>
+auto const_span_of(const R& r) {
+    using T = ::std::remove_cvref_t<decltype(*data_of(r))>;
+    return ::std::span<const T>(data_of(r), size_of(r));
 }
 
 }  // namespace kelp::core::slice::detail

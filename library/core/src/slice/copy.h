@@ -17,24 +17,14 @@ namespace detail {
 // "destination and source slices have different lengths"
 [[noreturn]] KELP_API void clone_len_mismatch_fail(Location loc);
 
-template <class R>
-auto mut_view(R& r) {
-    using T = ::std::remove_reference_t<decltype(*detail::data_of(r))>;
-    return ::std::span<T>(detail::data_of(r), detail::size_of(r));
-}
-template <class R>
-auto const_view(const R& r) {
-    using T = ::std::remove_cvref_t<decltype(*detail::data_of(r))>;
-    return ::std::span<const T>(detail::data_of(r), detail::size_of(r));
-}
 }  // namespace detail
 
 // Copies the source's bits into the destination in one block copy; the two may overlap. Panics
 // with "source slice length ({}) does not match destination slice length ({})" otherwise.
 template <class D, class S>
 void copy_from_slice(D&& dst, const S& src, Location loc = Location::caller()) {
-    auto d = detail::mut_view(dst);
-    auto s = detail::const_view(src);
+    auto d = detail::span_of(dst);
+    auto s = detail::const_span_of(src);
     using T = typename decltype(d)::element_type;
     static_assert(::std::is_trivially_copyable_v<T>, "copy_from_slice copies bits: use clone_from_slice");
     if (d.size() != s.size()) [[unlikely]] detail::copy_len_mismatch_fail(s.size(), d.size(), loc);
@@ -46,8 +36,8 @@ void copy_from_slice(D&& dst, const S& src, Location loc = Location::caller()) {
 // with "destination and source slices have different lengths" otherwise.
 template <class D, class S>
 void clone_from_slice(D&& dst, const S& src, Location loc = Location::caller()) {
-    auto d = detail::mut_view(dst);
-    auto s = detail::const_view(src);
+    auto d = detail::span_of(dst);
+    auto s = detail::const_span_of(src);
     if (d.size() != s.size()) [[unlikely]] detail::clone_len_mismatch_fail(loc);
     auto assign = [](auto& to, const auto& from) {
         if constexpr (::std::is_copy_assignable_v<::std::remove_cvref_t<decltype(to)>>)
@@ -66,7 +56,7 @@ void clone_from_slice(D&& dst, const S& src, Location loc = Location::caller()) 
 // Sets every element to the value.
 template <class D, class T>
 void fill(D&& dst, const T& value) {
-    auto d = detail::mut_view(dst);
+    auto d = detail::span_of(dst);
     using E = typename decltype(d)::element_type;
     if constexpr (sizeof(E) == 1 && ::std::is_trivially_copyable_v<E> && ::kelp::core::meta::convertible<const T&, E>) {
         if (!d.empty()) ::std::memset(static_cast<void*>(d.data()), static_cast<int>(static_cast<u8>(static_cast<E>(value))), d.size());

@@ -42,31 +42,26 @@ KELP_API ::std::pair<usize, usize> range(Bound start, Bound end, usize len, Loca
 
 namespace kelp::core::slice {
 
-namespace detail {
-template <class R>
-using elements_of = ::std::remove_reference_t<decltype(*detail::data_of(::std::declval<R&>()))>;
-}  // namespace detail
-
 // Sub-slices of any contiguous range (a span, a `Vec`, an array), checked as slice indexing is:
 // v[begin..end] panics with the order failure when begin > end, else the end failure when
 // end > len; v[begin..] with the start failure; v[..end] with the end failure; the inclusive
 // forms with the end overflow failure at the largest index value.
 template <class R>
 auto slice(R&& r, usize begin, usize end, Location loc = Location::caller()) {
-    ::std::span<detail::elements_of<R>> s(detail::data_of(r), detail::size_of(r));
+    auto s = detail::span_of(r);
     if (begin > end) [[unlikely]] index::slice_index_order_fail(begin, end, loc);
     if (end > s.size()) [[unlikely]] index::slice_end_index_len_fail(end, s.size(), loc);
     return s.subspan(begin, end - begin);
 }
 template <class R>
 auto slice_from(R&& r, usize begin, Location loc = Location::caller()) {
-    ::std::span<detail::elements_of<R>> s(detail::data_of(r), detail::size_of(r));
+    auto s = detail::span_of(r);
     if (begin > s.size()) [[unlikely]] index::slice_start_index_len_fail(begin, s.size(), loc);
     return s.subspan(begin);
 }
 template <class R>
 auto slice_to(R&& r, usize end, Location loc = Location::caller()) {
-    ::std::span<detail::elements_of<R>> s(detail::data_of(r), detail::size_of(r));
+    auto s = detail::span_of(r);
     if (end > s.size()) [[unlikely]] index::slice_end_index_len_fail(end, s.size(), loc);
     return s.first(end);
 }
@@ -83,7 +78,7 @@ auto slice_to_inclusive(R&& r, usize last, Location loc = Location::caller()) {
 // The sub-slice that the bounds select (see `index::range`).
 template <class R>
 auto slice_bounds(R&& r, index::Bound begin, index::Bound end, Location loc = Location::caller()) {
-    ::std::span<detail::elements_of<R>> s(detail::data_of(r), detail::size_of(r));
+    auto s = detail::span_of(r);
     auto [a, b] = index::range(begin, end, s.size(), loc);
     return s.subspan(a, b - a);
 }

@@ -56,8 +56,8 @@ namespace kelp::core::slice {
 // The pieces of any contiguous range between the elements for which `pred(element)` is true.
 template <class R, class P>
 auto split(R&& r, P pred) {
-    using T = ::std::remove_reference_t<decltype(*slice::detail::data_of(r))>;
-    return iter::Split<T, P>(::std::span<T>(slice::detail::data_of(r), slice::detail::size_of(r)), static_cast<P&&>(pred));
+    auto s = slice::detail::span_of(r);
+    return iter::Split<typename decltype(s)::element_type, P>(s, static_cast<P&&>(pred));
 }
 }  // namespace kelp::core::slice
 

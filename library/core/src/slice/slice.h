@@ -28,12 +28,6 @@ concept MutableContiguous =
         r.size();
     }) && !::std::is_const_v<::std::remove_pointer_t<decltype(data_of(::std::declval<R&>()))>>;
 
-template <class R>
-auto as_span(R& r) {
-    using T = ::std::remove_pointer_t<decltype(data_of(r))>;
-    return ::std::span<T>(data_of(r), size_of(r));
-}
-
 // Turns the caller's comparison into `is_less`: a predicate (true when a comes first) is used as
 // it is; a three-way comparison (`<=>`-style result) means "a comes first" when it is below zero.
 template <class F>
@@ -72,17 +66,17 @@ struct KeyLess {
 // Sorts by `<`, not keeping the order of equal elements; no allocation. See `sort::quicksort`.
 template <detail::MutableContiguous R>
 void sort_unstable(R&& v) {
-    sort::quicksort(detail::as_span(v), detail::NaturalLess{});
+    sort::quicksort(detail::span_of(v), detail::NaturalLess{});
 }
 // Sorts by `less(a, b)`: either true when a comes first, or a three-way comparison.
 template <detail::MutableContiguous R, class F>
 void sort_unstable_by(R&& v, F&& less) {
-    sort::quicksort(detail::as_span(v), detail::Less<F>{less});
+    sort::quicksort(detail::span_of(v), detail::Less<F>{less});
 }
 // Sorts by `key(a) < key(b)`.
 template <detail::MutableContiguous R, class K>
 void sort_unstable_by_key(R&& v, K&& key) {
-    sort::quicksort(detail::as_span(v), detail::KeyLess<K>{key});
+    sort::quicksort(detail::span_of(v), detail::KeyLess<K>{key});
 }
 
 }  // namespace kelp::core::slice

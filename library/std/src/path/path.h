@@ -286,12 +286,16 @@ private:
 class Iter : public core::iter::RangeFor<Iter> {
 public:
     explicit Iter(Path p) : inner_(p) {}
-    Option<OsStr> next() { return inner_.next().map([](Component c) { return c.as_os_str(); }); }
-    Option<OsStr> next_back() { return inner_.next_back().map([](Component c) { return c.as_os_str(); }); }
+    Option<OsStr> next() { return as_os_str(inner_.next()); }
+    Option<OsStr> next_back() { return as_os_str(inner_.next_back()); }
     Path as_path() const { return inner_.as_path(); }
     const Components& components() const { return inner_; }
 
 private:
+    static Option<OsStr> as_os_str(Option<Component> c) {
+        if (c.is_none()) return None;
+        return c->as_os_str();
+    }
     Components inner_;
 };
 

@@ -37,10 +37,15 @@ public:
     Duration elapsed(Location loc = Location::caller()) const { return now().duration_since(*this, loc); }
     // None when the result is not representable.
     Option<Instant> checked_add(Duration d) const {
-        return inner_.checked_add_duration(d).map([](sys::unix::time::Instant i) { return Instant(i); });
+        // Branches rather than map with a lambda: each would be instantiated in every includer.
+        Option<sys::unix::time::Instant> i = inner_.checked_add_duration(d);
+        if (i.is_none()) return None;
+        return Instant(*i);
     }
     Option<Instant> checked_sub(Duration d) const {
-        return inner_.checked_sub_duration(d).map([](sys::unix::time::Instant i) { return Instant(i); });
+        Option<sys::unix::time::Instant> i = inner_.checked_sub_duration(d);
+        if (i.is_none()) return None;
+        return Instant(*i);
     }
 
     // Panic with "overflow when adding duration to instant" / "overflow when subtracting duration
@@ -93,15 +98,21 @@ public:
 
     // Ok(self - earlier), or the error holding earlier - self when earlier is later.
     Result<Duration, SystemTimeError> duration_since(SystemTime earlier) const {
-        return inner_.sub_time(earlier.inner_).map_err([](Duration d) { return SystemTimeError(d); });
+        Result<Duration, Duration> r = inner_.sub_time(earlier.inner_);
+        if (r.is_err()) return Err(SystemTimeError(r.error()));
+        return Ok(r.value());
     }
     // duration_since against now().
     Result<Duration, SystemTimeError> elapsed() const { return now().duration_since(*this); }
     Option<SystemTime> checked_add(Duration d) const {
-        return inner_.checked_add_duration(d).map([](sys::unix::time::SystemTime t) { return SystemTime(t); });
+        Option<sys::unix::time::SystemTime> t = inner_.checked_add_duration(d);
+        if (t.is_none()) return None;
+        return SystemTime(*t);
     }
     Option<SystemTime> checked_sub(Duration d) const {
-        return inner_.checked_sub_duration(d).map([](sys::unix::time::SystemTime t) { return SystemTime(t); });
+        Option<sys::unix::time::SystemTime> t = inner_.checked_sub_duration(d);
+        if (t.is_none()) return None;
+        return SystemTime(*t);
     }
 
     // Panic as the `Instant` operators do.

@@ -39,10 +39,15 @@ struct Instant {
     // None when other is later than self.
     Option<Duration> checked_sub_instant(const Instant& other) const { return t.sub_timespec(other.t).ok(); }
     Option<Instant> checked_add_duration(const Duration& d) const {
-        return t.checked_add_duration(d).map([](Timespec x) { return Instant{x}; });
+        // Branches rather than map with a lambda: each would be instantiated in every includer.
+        Option<Timespec> x = t.checked_add_duration(d);
+        if (x.is_none()) return None;
+        return Instant{*x};
     }
     Option<Instant> checked_sub_duration(const Duration& d) const {
-        return t.checked_sub_duration(d).map([](Timespec x) { return Instant{x}; });
+        Option<Timespec> x = t.checked_sub_duration(d);
+        if (x.is_none()) return None;
+        return Instant{*x};
     }
     friend constexpr bool operator==(const Instant&, const Instant&) = default;
     friend constexpr ::std::strong_ordering operator<=>(const Instant&, const Instant&) = default;
@@ -56,10 +61,14 @@ struct SystemTime {
     // Ok(self - other), or Err(other - self) when other is later.
     Result<Duration, Duration> sub_time(const SystemTime& other) const { return t.sub_timespec(other.t); }
     Option<SystemTime> checked_add_duration(const Duration& d) const {
-        return t.checked_add_duration(d).map([](Timespec x) { return SystemTime{x}; });
+        Option<Timespec> x = t.checked_add_duration(d);
+        if (x.is_none()) return None;
+        return SystemTime{*x};
     }
     Option<SystemTime> checked_sub_duration(const Duration& d) const {
-        return t.checked_sub_duration(d).map([](Timespec x) { return SystemTime{x}; });
+        Option<Timespec> x = t.checked_sub_duration(d);
+        if (x.is_none()) return None;
+        return SystemTime{*x};
     }
     friend constexpr bool operator==(const SystemTime&, const SystemTime&) = default;
     friend constexpr ::std::strong_ordering operator<=>(const SystemTime&, const SystemTime&) = default;
