@@ -4,6 +4,11 @@
 
 namespace kelp::std::env {
 
+ArgsOs::ArgsOs(sys::unix::args::Args inner) : inner_(::std::move(inner)) {}
+Args::Args(ArgsOs inner) : inner_(::std::move(inner)) {}
+VarsOs::VarsOs(sys::unix::os::Env inner) : inner_(::std::move(inner)) {}
+Vars::Vars(VarsOs inner) : inner_(::std::move(inner)) {}
+
 ArgsOs args_os() { return ArgsOs(sys::unix::args::args()); }
 
 Args args() { return Args(args_os()); }

@@ -18,7 +18,8 @@ using path::PathBuf;
 // The arguments as OS strings, from either end.
 class ArgsOs : public core::iter::RangeFor<ArgsOs> {
 public:
-    explicit ArgsOs(sys::unix::args::Args inner) : inner_(::std::move(inner)) {}
+    // Out of line, as the snapshots' own members are: the element vectors stay in the library.
+    KELP_API explicit ArgsOs(sys::unix::args::Args inner);
     Option<OsString> next() { return inner_.next(); }
     Option<OsString> next_back() { return inner_.next_back(); }
     usize len() const { return inner_.len(); }
@@ -32,7 +33,7 @@ private:
 // "called `Result::unwrap()` on an `Err` value" and the argument's debug form.
 class Args : public core::iter::RangeFor<Args> {
 public:
-    explicit Args(ArgsOs inner) : inner_(::std::move(inner)) {}
+    KELP_API explicit Args(ArgsOs inner);
     KELP_API Option<String> next();
     KELP_API Option<String> next_back();
     usize len() const { return inner_.len(); }
@@ -93,7 +94,7 @@ inline void remove_var(::kelp::str key) { remove_var(OsStr::new_(key)); }
 // A snapshot of every variable, in the environment's order.
 class VarsOs : public core::iter::RangeFor<VarsOs> {
 public:
-    explicit VarsOs(sys::unix::os::Env inner) : inner_(::std::move(inner)) {}
+    KELP_API explicit VarsOs(sys::unix::os::Env inner);
     Option<::std::pair<OsString, OsString>> next() { return inner_.next(); }
 
 private:
@@ -104,7 +105,7 @@ private:
 // `Result::unwrap()` on an `Err` value" and its debug form.
 class Vars : public core::iter::RangeFor<Vars> {
 public:
-    explicit Vars(VarsOs inner) : inner_(::std::move(inner)) {}
+    KELP_API explicit Vars(VarsOs inner);
     KELP_API Option<::std::pair<String, String>> next();
 
 private:

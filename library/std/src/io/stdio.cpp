@@ -131,6 +131,12 @@ Result<usize> Stdin::read_to_end(Vec<u8>& buf) { return lock().read_to_end(buf);
 Result<usize> Stdin::read_to_string(String& buf) { return lock().read_to_string(buf); }
 Result<Unit> Stdin::read_exact(::std::span<u8> buf) { return lock().read_exact(buf); }
 
+// The locks' constructors are out of line so that includers do not instantiate the guards' moves.
+StdinLock::StdinLock(sync::MutexGuard<BufReader<StdinRaw>> guard) : inner_(::std::move(guard)) {}
+StdoutLock::StdoutLock(sys_common::remutex::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> guard)
+    : inner_(::std::move(guard)) {}
+StderrLock::StderrLock(sys_common::remutex::ReentrantMutexGuard<RefCell<StderrRaw>> guard) : inner_(::std::move(guard)) {}
+
 Result<usize> StdinLock::read(::std::span<u8> buf) { return inner_->read(buf); }
 Result<usize> StdinLock::read_vectored(::std::span<IoSliceMut> bufs) { return inner_->read_vectored(bufs); }
 Initializer StdinLock::initializer() const { return Initializer::nop(); }

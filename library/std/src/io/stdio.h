@@ -87,7 +87,7 @@ private:
 // Standard input held locked, as a buffered reader.
 class KELP_API StdinLock final : public BufRead {
 public:
-    explicit StdinLock(sync::MutexGuard<BufReader<StdinRaw>> guard) : inner_(::std::move(guard)) {}
+    explicit StdinLock(sync::MutexGuard<BufReader<StdinRaw>> guard);
     Result<usize> read(::std::span<u8> buf) override;
     Result<usize> read_vectored(::std::span<IoSliceMut> bufs) override;
     Initializer initializer() const override;
@@ -128,8 +128,7 @@ private:
 // panics with "already borrowed: BorrowMutError".
 class KELP_API StdoutLock final : public Write {
 public:
-    explicit StdoutLock(sys_common::remutex::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> guard)
-        : inner_(::std::move(guard)) {}
+    explicit StdoutLock(sys_common::remutex::ReentrantMutexGuard<RefCell<LineWriter<StdoutRaw>>> guard);
     Result<usize> write(::std::span<const u8> buf) override;
     Result<usize> write_vectored(::std::span<const IoSlice> bufs) override;
     bool is_write_vectored() const override;
@@ -162,7 +161,7 @@ private:
 
 class KELP_API StderrLock final : public Write {
 public:
-    explicit StderrLock(sys_common::remutex::ReentrantMutexGuard<RefCell<StderrRaw>> guard) : inner_(::std::move(guard)) {}
+    explicit StderrLock(sys_common::remutex::ReentrantMutexGuard<RefCell<StderrRaw>> guard);
     Result<usize> write(::std::span<const u8> buf) override;
     Result<usize> write_vectored(::std::span<const IoSlice> bufs) override;
     bool is_write_vectored() const override;
