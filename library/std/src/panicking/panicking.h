@@ -149,7 +149,7 @@ inline bool inside_cxx_handler() {
 template <class Out, class Fn>
 Out try_catch(Fn& f) {
     try {
-        if constexpr (::std::is_void_v<::std::invoke_result_t<Fn&>>) {
+        if constexpr (::std::is_void_v<::kelp::core::meta::call_result<Fn&>>) {
             f();
             return Out::from_ok(Unit{});
         } else {
