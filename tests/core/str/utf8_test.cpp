@@ -381,6 +381,26 @@ TEST(Utf8Validation, EveryKernelFindsASingleFaultInLongText) {
     }
 }
 
+// The compile-time check of literals (and format strings) skips ASCII four bytes at a time before
+// decoding: a sequence placed at any offset of an ASCII text, valid or not, must get the answer of
+// the run-time validator.
+TEST(Utf8Validation, LiteralCheckAgreesWithTheValidatorAtEveryOffset) {
+    const char* const sequences[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xC3",
+                                     "\xE2\x82", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+    for (const char* seq : sequences) {
+        usize w = ::std::strlen(seq);
+        for (usize len = w; len <= 14; ++len) {
+            for (usize at = 0; at + w <= len; ++at) {
+                ::std::string text(len, 'a');
+                text.replace(at, w, seq);
+                bool want = ref_validate(reinterpret_cast<const u8*>(text.data()), len).second == -1;
+                EXPECT_EQ(kelp::core::str::detail::literal_is_utf8(text.data(), len), want)
+                    << "sequence of " << w << " bytes at " << at << " in " << len;
+            }
+        }
+    }
+}
+
 TEST(Utf8Lossy, ChunksOfBrokenInput) {
     const u8 bytes[] = {0x61, 0xF0, 0x9F, 0x41, 0x62};
     auto chunks = Utf8Lossy::from_bytes(bytes).chunks();

@@ -20,6 +20,12 @@ inline void string_literal_is_not_valid_utf8() {}
 // Compile-time check of string literals; run-time text goes through `core::str::converts::from_utf8`.
 constexpr bool literal_is_utf8(const char* s, usize n) {
     usize i = 0;
+    // The ASCII prefix (all of nearly every literal) first, four bytes a step: constant evaluation
+    // pays per operation, and the library's headers alone hold hundreds of literals.
+    while (i + 4 <= n && ((static_cast<u8>(s[i]) | static_cast<u8>(s[i + 1]) | static_cast<u8>(s[i + 2]) |
+                           static_cast<u8>(s[i + 3])) & 0x80) == 0)
+        i += 4;
+    while (i < n && static_cast<u8>(s[i]) < 0x80) ++i;
     while (i < n) {
         u8 b = static_cast<u8>(s[i]);
         usize w = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
