@@ -50,6 +50,14 @@ Result<usize> Read::read_vectored(::std::span<IoSliceMut> bufs) {
 
 Initializer Read::initializer() const { return Initializer::zeroing(); }
 
+// The adapters over a stream reference are built here: defined inline, their classes (and through
+// their vtables every member) were instantiated in each file that includes the header.
+Bytes<Read&> Read::bytes() { return Bytes<Read&>(*this); }
+Chain<Read&, Read&> Read::chain(Read& next) { return Chain<Read&, Read&>(*this, next); }
+Take<Read&> Read::take(u64 limit) { return Take<Read&>(*this, limit); }
+Split<BufRead&> BufRead::split(u8 delimiter) { return Split<BufRead&>(*this, delimiter); }
+Lines<BufRead&> BufRead::lines() { return Lines<BufRead&>(*this); }
+
 Result<usize> Read::read_to_end(Vec<u8>& buf) {
     usize start_len = buf.len();
     Guard g{buf, start_len};

@@ -340,10 +340,5 @@ struct SinkAdapter<S> {
 
 namespace kelp::std::io {
 
-inline Bytes<Read&> Read::bytes() { return Bytes<Read&>(*this); }
-inline Chain<Read&, Read&> Read::chain(Read& next) { return Chain<Read&, Read&>(*this, next); }
-inline Take<Read&> Read::take(u64 limit) { return Take<Read&>(*this, limit); }
-inline Split<BufRead&> BufRead::split(u8 delimiter) { return Split<BufRead&>(*this, delimiter); }
-inline Lines<BufRead&> BufRead::lines() { return Lines<BufRead&>(*this); }
 
 }  // namespace kelp::std::io
