@@ -22,6 +22,20 @@ TEST(Option, SomeNoneAndCombinators) {
     EXPECT_EQ(::std::move(r).unwrap_err(), str("missing"));
 }
 
+// Both operand orders, and a second operand that converts (a value, Some, None, Ok, Err).
+TEST(Option, EqualityInEitherOrderAndWithConvertingOperands) {
+    Option<int> a = Some(4);
+    Option<int> none = None;
+    EXPECT_TRUE(a == 4 && 4 == a && a != 5 && 5 != a);
+    EXPECT_TRUE(a == Some(4) && Some(4) == a && a != Some(5));
+    EXPECT_TRUE(none == None && None == none && a != None && None != a);
+    EXPECT_TRUE(none != a && a != none && none == Option<int>());
+    Result<int, str> ok = Ok(1);
+    Result<int, str> err = Err(str("e"));
+    EXPECT_TRUE(ok == Ok(1) && Ok(1) == ok && ok != Ok(2));
+    EXPECT_TRUE(err == Err(str("e")) && Err(str("e")) == err && ok != err && err != ok);
+}
+
 TEST(Option, ReferencesBorrowAndAsRef) {
     int x = 5;
     Option<int&> r = x;
